@@ -1,0 +1,19 @@
+# JUCE from Debian's juce-modules-source. Debian strips JUCE's bundled codecs,
+# so the system FLAC, Ogg Vorbis and zlib are linked here.
+find_package(JUCE CONFIG REQUIRED)
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(VMP_CODECS REQUIRED IMPORTED_TARGET flac vorbis vorbisenc vorbisfile ogg zlib)
+
+add_compile_definitions(JUCE_DISPLAY_SPLASH_SCREEN=0 JUCE_USE_DARK_SPLASH_SCREEN=0 JUCE_STRICT_REFCOUNTEDPOINTER=1)
+
+# The framework modules without any window code, for the command-line tool
+# and the headless core.
+# The module sources are compiled once here; users get the headers and flags.
+add_library(vmp_juce_audio_files STATIC)
+target_link_libraries(vmp_juce_audio_files
+    PRIVATE juce::juce_core juce::juce_audio_basics juce::juce_audio_formats
+    PUBLIC PkgConfig::VMP_CODECS juce::juce_recommended_config_flags)
+target_compile_definitions(vmp_juce_audio_files PUBLIC JUCE_USE_CURL=0 JUCE_WEB_BROWSER=0
+    JUCE_USE_FLAC=1 JUCE_USE_OGGVORBIS=1 JUCE_USE_MP3AUDIOFORMAT=0 JUCE_STANDALONE_APPLICATION=1)
+target_include_directories(vmp_juce_audio_files INTERFACE $<TARGET_PROPERTY:vmp_juce_audio_files,INCLUDE_DIRECTORIES>)
+target_compile_definitions(vmp_juce_audio_files INTERFACE $<TARGET_PROPERTY:vmp_juce_audio_files,COMPILE_DEFINITIONS>)

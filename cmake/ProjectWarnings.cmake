@@ -1,0 +1,4 @@
+# The project's own code builds warning-free; third-party code is not held to it.
+function(vmp_warnings target)
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion -Werror)
+endfunction()

@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Builds the program and starts it. Arguments go to the program.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+./scripts/build.sh
+if [ $# -eq 0 ]; then set -- --help; fi
+exec ./build/bin/velmora-cli "$@"

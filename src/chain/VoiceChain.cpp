@@ -1,0 +1,89 @@
+#include "chain/VoiceChain.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vmp {
+namespace {
+
+// Denormal-small, NaN and infinite samples become 0.
+inline float cleanSample(float x) noexcept {
+    return (std::isfinite(x) && std::fabs(x) >= 1e-20f) ? x : 0.0f;
+}
+
+void raiseToAtLeast(std::atomic<float>& stored, float value) noexcept {
+    float current = stored.load(std::memory_order_relaxed);
+    while (current < value && !stored.compare_exchange_weak(current, value, std::memory_order_relaxed)) {
+    }
+}
+
+float dbToGain(float db) { return static_cast<float>(std::pow(10.0, static_cast<double>(db) / 20.0)); }
+
+}  // namespace
+
+void VoiceChain::prepare(double sampleRate) {
+    sampleRate_ = sampleRate;
+    const int rampLength = std::max(static_cast<int>(sampleRate * 0.030), 1);
+    inputGain_.prepare(rampLength);
+    outputGain_.prepare(rampLength);
+    detector_.prepare(sampleRate);
+    firstConfigure_ = true;
+    configure(params_);
+}
+
+void VoiceChain::configure(const ChainParams& p) noexcept {
+    params_ = p;
+    const float inputTarget = p.input.mute ? 0.0f : dbToGain(std::clamp(p.input.gainDb, -24.0f, 36.0f));
+    const float outputTarget = dbToGain(std::clamp(p.output.gainDb, -24.0f, 24.0f));
+    if (firstConfigure_) {
+        inputGain_.jumpTo(inputTarget);
+        outputGain_.jumpTo(outputTarget);
+        firstConfigure_ = false;
+    } else {
+        inputGain_.rampTo(inputTarget);
+        outputGain_.rampTo(outputTarget);
+    }
+}
+
+float VoiceChain::processSample(float x, BlockStats& stats) noexcept {
+    x = cleanSample(x);
+    const float magnitude = std::fabs(x);
+    if (magnitude >= 0.999f) ++stats.inputClips;
+    stats.inputPeak = std::max(stats.inputPeak, magnitude);
+    stats.inputSquares += static_cast<double>(x) * static_cast<double>(x);
+
+    float y = x * inputGain_.next();
+    detector_.process(y);
+    y *= outputGain_.next();
+
+    y = cleanSample(y);
+    stats.outputPeak = std::max(stats.outputPeak, std::fabs(y));
+    stats.outputSquares += static_cast<double>(y) * static_cast<double>(y);
+    return y;
+}
+
+void VoiceChain::process(float* samples, int count) noexcept {
+    BlockStats stats;
+    for (int i = 0; i < count; ++i) samples[i] = processSample(samples[i], stats);
+    publishMeters(stats, count);
+}
+
+void VoiceChain::publishMeters(const BlockStats& stats, int count) noexcept {
+    constexpr auto relaxed = std::memory_order_relaxed;
+    raiseToAtLeast(meters_.inputPeak, stats.inputPeak);
+    raiseToAtLeast(meters_.outputPeak, stats.outputPeak);
+    if (count > 0) {
+        meters_.inputRms.store(static_cast<float>(std::sqrt(stats.inputSquares / count)), relaxed);
+        meters_.outputRms.store(static_cast<float>(std::sqrt(stats.outputSquares / count)), relaxed);
+    }
+    meters_.gateThresholdDb.store(params_.gate.thresholdDb, relaxed);
+    meters_.noiseFloorDb.store(10.0f * std::log10(std::max(detector_.noiseFloor(), 1e-12f)), relaxed);
+    meters_.voiceActive.store(detector_.voiceActive(), relaxed);
+    if (stats.inputClips != 0) meters_.inputClipCount.fetch_add(stats.inputClips, relaxed);
+}
+
+void VoiceChain::reset() noexcept {}
+
+int VoiceChain::latencySamples() const noexcept { return 0; }
+
+}  // namespace vmp

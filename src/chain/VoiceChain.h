@@ -1,0 +1,55 @@
+#pragma once
+
+#include "chain/ChainMeters.h"
+#include "chain/ChainParams.h"
+#include "chain/GainRamp.h"
+#include "chain/VoiceActivityDetector.h"
+
+namespace vmp {
+
+// The real-time voice chain: one mono stream processed in place, sample by
+// sample, through the stages in their fixed order. After prepare it never
+// allocates. prepare, configure, process and reset run on one thread at a
+// time (the audio thread of whoever owns the chain); meters are read anywhere.
+class VoiceChain {
+public:
+    // Not the audio thread: may allocate. Keeps the configured parameters and
+    // re-applies them without gain ramps.
+    void prepare(double sampleRate);
+    // Audio thread, between blocks.
+    void configure(const ChainParams& p) noexcept;
+    // Audio thread. A count of 0 or less refreshes the sample-independent meters.
+    void process(float* samples, int count) noexcept;
+    // Audio thread. Clears the stages' signal memory; parameters, gain ramps,
+    // the speech detector and the meters stay.
+    void reset() noexcept;
+    // The delay the chain adds, in samples.
+    int latencySamples() const noexcept;
+
+    const ChainParams& params() const noexcept { return params_; }
+    double sampleRate() const noexcept { return sampleRate_; }
+    ChainMeters& meters() noexcept { return meters_; }
+    const ChainMeters& meters() const noexcept { return meters_; }
+
+private:
+    struct BlockStats {
+        float inputPeak = 0.0f;
+        float outputPeak = 0.0f;
+        double inputSquares = 0.0;
+        double outputSquares = 0.0;
+        int inputClips = 0;
+    };
+
+    float processSample(float x, BlockStats& stats) noexcept;
+    void publishMeters(const BlockStats& stats, int count) noexcept;
+
+    double sampleRate_ = 48000.0;
+    ChainParams params_{};
+    bool firstConfigure_ = true;
+    GainRamp inputGain_;
+    GainRamp outputGain_;
+    VoiceActivityDetector detector_;
+    ChainMeters meters_;
+};
+
+}  // namespace vmp

@@ -1,0 +1,83 @@
+#include "cli/CliCommands.h"
+
+#include <functional>
+#include <iomanip>
+#include <ostream>
+
+#include "chain/ChainParams.h"
+#include "chain/FactoryPresets.h"
+
+namespace vmp::cli {
+namespace {
+
+struct Command {
+    std::string name;
+    std::string usage;
+    std::string summary;
+    std::function<int(const std::vector<std::string>&, std::ostream&, std::ostream&)> run;
+};
+
+const std::vector<Command>& commands();
+
+void printHelp(std::ostream& out) {
+    out << "velmora-cli: Velmora Pro's voice chain without a window or audio device\n\n"
+        << "Usage: velmora-cli COMMAND [ARGUMENTS]\n\nCommands:\n";
+    for (const Command& command : commands())
+        out << "  " << std::left << std::setw(34) << command.usage << command.summary << "\n";
+    out << "\nExit codes: 0 success, 1 failure while working, 2 bad input.\n";
+}
+
+int badInput(std::ostream& err, const std::string& message) {
+    err << "velmora-cli: " << message << "\n";
+    return kExitBadInput;
+}
+
+const FactoryPreset* findFactoryPreset(const std::string& name) {
+    for (const FactoryPreset& preset : factoryPresets())
+        if (preset.name == name) return &preset;
+    return nullptr;
+}
+
+int listPresets(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    if (!args.empty()) return badInput(err, "presets takes no arguments");
+    for (const FactoryPreset& preset : factoryPresets())
+        out << std::left << std::setw(24) << preset.name << preset.description << "\n";
+    return kExitOk;
+}
+
+int printParams(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    ChainParams params = defaultChainParams();
+    if (args.size() == 2 && args[0] == "--preset") {
+        const FactoryPreset* preset = findFactoryPreset(args[1]);
+        if (preset == nullptr) return badInput(err, "unknown preset \"" + args[1] + "\"");
+        params = preset->params;
+    } else if (!args.empty()) {
+        return badInput(err, "usage: velmora-cli params [--preset NAME]");
+    }
+    out << std::setprecision(9);
+    for (const auto& [key, value] : toValueMap(params)) out << key << "=" << value << "\n";
+    return kExitOk;
+}
+
+const std::vector<Command>& commands() {
+    static const std::vector<Command> table{
+        {"presets", "presets", "list the factory presets", listPresets},
+        {"params", "params [--preset NAME]", "print every chain parameter as key=value", printParams},
+    };
+    return table;
+}
+
+}  // namespace
+
+int runCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
+        printHelp(out);
+        return args.empty() ? kExitBadInput : kExitOk;
+    }
+    for (const Command& command : commands())
+        if (command.name == args[0]) return command.run({args.begin() + 1, args.end()}, out, err);
+    err << "velmora-cli: unknown command \"" << args[0] << "\" (see velmora-cli --help)\n";
+    return kExitBadInput;
+}
+
+}  // namespace vmp::cli
