@@ -31,6 +31,8 @@ function(vmp_add_rnnoise_library name)
     add_dependencies(${name} rnnoise_translation)
     # Generated code: its warnings are not ours to fix.
     set_source_files_properties("${RNNOISE_GENERATED_C}" PROPERTIES COMPILE_OPTIONS "-w;-O2")
+    set_source_files_properties("${CMAKE_SOURCE_DIR}/src/chain/wasm/RnnoiseModule.c"
+        PROPERTIES COMPILE_OPTIONS "-Wall;-Wextra;-Wpedantic;-Werror")
     find_package(Threads REQUIRED)
     target_link_libraries(${name} PRIVATE Threads::Threads)
 endfunction()
