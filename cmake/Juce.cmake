@@ -7,13 +7,14 @@ pkg_check_modules(VMP_CODECS REQUIRED IMPORTED_TARGET flac vorbis vorbisenc vorb
 add_compile_definitions(JUCE_DISPLAY_SPLASH_SCREEN=0 JUCE_USE_DARK_SPLASH_SCREEN=0 JUCE_STRICT_REFCOUNTEDPOINTER=1)
 
 # The framework modules without any window code, for the command-line tool
-# and the headless core.
+# and the headless core (files, JSON, audio files, messages, settings).
 # The module sources are compiled once here; users get the headers and flags.
-add_library(vmp_juce_audio_files STATIC)
-target_link_libraries(vmp_juce_audio_files
-    PRIVATE juce::juce_core juce::juce_audio_basics juce::juce_audio_formats
+add_library(vmp_juce_headless STATIC)
+target_link_libraries(vmp_juce_headless
+    PRIVATE juce::juce_core juce::juce_events juce::juce_data_structures juce::juce_audio_basics
+            juce::juce_audio_formats
     PUBLIC PkgConfig::VMP_CODECS juce::juce_recommended_config_flags)
-target_compile_definitions(vmp_juce_audio_files PUBLIC JUCE_USE_CURL=0 JUCE_WEB_BROWSER=0
+target_compile_definitions(vmp_juce_headless PUBLIC JUCE_USE_CURL=0 JUCE_WEB_BROWSER=0
     JUCE_USE_FLAC=1 JUCE_USE_OGGVORBIS=1 JUCE_USE_MP3AUDIOFORMAT=0 JUCE_STANDALONE_APPLICATION=1)
-target_include_directories(vmp_juce_audio_files INTERFACE $<TARGET_PROPERTY:vmp_juce_audio_files,INCLUDE_DIRECTORIES>)
-target_compile_definitions(vmp_juce_audio_files INTERFACE $<TARGET_PROPERTY:vmp_juce_audio_files,COMPILE_DEFINITIONS>)
+target_include_directories(vmp_juce_headless SYSTEM INTERFACE $<TARGET_PROPERTY:vmp_juce_headless,INCLUDE_DIRECTORIES>)
+target_compile_definitions(vmp_juce_headless INTERFACE $<TARGET_PROPERTY:vmp_juce_headless,COMPILE_DEFINITIONS>)

@@ -1,0 +1,116 @@
+#include "chain/LookaheadLimiter.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vmp {
+namespace {
+
+float smoothingCoefficient(double ms, double sampleRate) noexcept {
+    const double seconds = ms * 0.001;
+    if (seconds <= 0.0 || sampleRate <= 0.0) return 0.0f;
+    return static_cast<float>(std::exp(-1.0 / (seconds * sampleRate)));
+}
+
+// Four independent minima so the scan vectorises.
+float minimumOf(const float* values, int count) noexcept {
+    float m0 = 1.0f, m1 = 1.0f, m2 = 1.0f, m3 = 1.0f;
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+        m0 = std::min(m0, values[i]);
+        m1 = std::min(m1, values[i + 1]);
+        m2 = std::min(m2, values[i + 2]);
+        m3 = std::min(m3, values[i + 3]);
+    }
+    for (; i < count; ++i) m0 = std::min(m0, values[i]);
+    return std::min(std::min(m0, m1), std::min(m2, m3));
+}
+
+// Largest gain that keeps |x| at or below the ceiling even after rounding, so a
+// steady over-level signal is not counted as clipping by one rounding step.
+float requiredGain(float magnitude, float ceiling) noexcept {
+    if (!(magnitude > ceiling)) return 1.0f;
+    float g = ceiling / magnitude;
+    if (g * magnitude > ceiling) g = std::nextafter(g, 0.0f);
+    return g;
+}
+
+}  // namespace
+
+void LookaheadLimiter::prepare(double sampleRate, double maxLookaheadMs) {
+    sampleRate_ = sampleRate;
+    // The small tolerance keeps 5 ms at 48 kHz at 240 samples despite rounding.
+    const double maxSamples = std::ceil(maxLookaheadMs * sampleRate / 1000.0 - 1e-9);
+    maxL_ = std::max(static_cast<int>(std::clamp(maxSamples, 0.0, 1e7)) + 1, 2);
+    const auto ringSize = static_cast<std::size_t>(maxL_ + 1);
+    delay_.assign(ringSize, 0.0f);
+    required_.assign(ringSize, 1.0f);
+    windowMin_.assign(ringSize, 1.0f);
+    L_ = 0;
+    configure(p_);
+    reset();
+}
+
+void LookaheadLimiter::configure(const ChainParams::Limiter& p) noexcept {
+    p_ = p;
+    ceiling_ = std::pow(10.0f, std::clamp(p.ceilingDb, -24.0f, 0.0f) / 20.0f);
+    releaseCoef_ = smoothingCoefficient(std::max(p.releaseMs, 5.0f), sampleRate_);
+    if (maxL_ == 0) return;  // not prepared yet
+    const double wanted = std::round(static_cast<double>(p.lookaheadMs) * sampleRate_ / 1000.0);
+    const int L = static_cast<int>(std::clamp(wanted, 1.0, static_cast<double>(maxL_)));
+    if (L != L_) {
+        L_ = L;
+        reset();
+    }
+}
+
+void LookaheadLimiter::reset() noexcept {
+    std::fill(delay_.begin(), delay_.end(), 0.0f);
+    std::fill(required_.begin(), required_.end(), 1.0f);
+    std::fill(windowMin_.begin(), windowMin_.end(), 1.0f);
+    writeIndex_ = 0;
+    gain_ = 1.0f;
+    windowSum_ = L_;
+}
+
+float LookaheadLimiter::windowMinimum() const noexcept {
+    const int first = writeIndex_ - L_ + 1;
+    if (first >= 0) return minimumOf(required_.data() + first, L_);
+    const int n = maxL_ + 1;
+    return std::min(minimumOf(required_.data(), writeIndex_ + 1),
+                    minimumOf(required_.data() + first + n, -first));
+}
+
+double LookaheadLimiter::exactWindowSum() const noexcept {
+    const int n = maxL_ + 1;
+    double sum = 0.0;
+    for (int i = 0; i < L_; ++i) sum += windowMin_[(writeIndex_ + n - i) % n];
+    return sum;
+}
+
+float LookaheadLimiter::process(float x) noexcept {
+    if (!p_.enabled || L_ == 0) return x;
+    const int n = maxL_ + 1;
+    writeIndex_ = writeIndex_ + 1 == n ? 0 : writeIndex_ + 1;
+    delay_[writeIndex_] = x;
+    required_[writeIndex_] = requiredGain(std::fabs(x), ceiling_);
+
+    const float e = windowMinimum();
+    windowSum_ += static_cast<double>(e) - windowMin_[(writeIndex_ + n - L_) % n];
+    windowMin_[writeIndex_] = e;
+    // Once per lap the sum starts afresh, so rounding cannot pile up.
+    if (writeIndex_ == 0) windowSum_ = exactWindowSum();
+
+    const auto avg = static_cast<float>(windowSum_ / L_);
+    // Written as avg + c·(gain − avg) so rounding can never lift the gain above avg.
+    gain_ = gain_ > avg ? avg : avg + releaseCoef_ * (gain_ - avg);
+
+    float y = gain_ * delay_[(n + writeIndex_ - L_ + 1) % n];
+    if (std::fabs(y) > ceiling_) {
+        ++clipCount_;
+        y = std::copysign(ceiling_, y);
+    }
+    return y;
+}
+
+}  // namespace vmp

@@ -19,6 +19,10 @@ void raiseToAtLeast(std::atomic<float>& stored, float value) noexcept {
 
 float dbToGain(float db) { return static_cast<float>(std::pow(10.0, static_cast<double>(db) / 20.0)); }
 
+float gainToDb(float gain) { return gain > 0.0f ? std::max(20.0f * std::log10(gain), -120.0f) : -120.0f; }
+
+constexpr double kLimiterMaxLookaheadMs = 5.0;
+
 }  // namespace
 
 void VoiceChain::prepare(double sampleRate) {
@@ -26,7 +30,17 @@ void VoiceChain::prepare(double sampleRate) {
     const int rampLength = std::max(static_cast<int>(sampleRate * 0.030), 1);
     inputGain_.prepare(rampLength);
     outputGain_.prepare(rampLength);
+    highPass_.prepare(sampleRate);
+    hum_.prepare(sampleRate);
+    noise_.prepare(sampleRate);
     detector_.prepare(sampleRate);
+    gate_.prepare(sampleRate);
+    leveler_.prepare(sampleRate);
+    eq_.prepare(sampleRate);
+    deEsser_.prepare(sampleRate);
+    compressor_.prepare(sampleRate);
+    enhancer_.prepare(sampleRate);
+    limiter_.prepare(sampleRate, kLimiterMaxLookaheadMs);
     firstConfigure_ = true;
     configure(params_);
 }
@@ -43,6 +57,16 @@ void VoiceChain::configure(const ChainParams& p) noexcept {
         inputGain_.rampTo(inputTarget);
         outputGain_.rampTo(outputTarget);
     }
+    highPass_.configure(p.highPass);
+    hum_.configure(p.hum);
+    noise_.configure(p.noise);
+    gate_.configure(p.gate);
+    leveler_.configure(p.leveler);
+    eq_.configure(p.eq);
+    deEsser_.configure(p.deEsser);
+    compressor_.configure(p.comp);
+    enhancer_.configure(p.enhancer);
+    limiter_.configure(p.limiter);
 }
 
 float VoiceChain::processSample(float x, BlockStats& stats) noexcept {
@@ -53,8 +77,18 @@ float VoiceChain::processSample(float x, BlockStats& stats) noexcept {
     stats.inputSquares += static_cast<double>(x) * static_cast<double>(x);
 
     float y = x * inputGain_.next();
+    y = highPass_.process(y);
+    y = hum_.process(y);
+    y = noise_.process(y);
     detector_.process(y);
+    y = gate_.process(y);
+    y = leveler_.process(y, detector_.voiceActive());
+    y = eq_.process(y);
+    y = deEsser_.process(y);
+    y = compressor_.process(y);
+    y = enhancer_.process(y);
     y *= outputGain_.next();
+    y = limiter_.process(y);
 
     y = cleanSample(y);
     stats.outputPeak = std::max(stats.outputPeak, std::fabs(y));
@@ -76,14 +110,38 @@ void VoiceChain::publishMeters(const BlockStats& stats, int count) noexcept {
         meters_.inputRms.store(static_cast<float>(std::sqrt(stats.inputSquares / count)), relaxed);
         meters_.outputRms.store(static_cast<float>(std::sqrt(stats.outputSquares / count)), relaxed);
     }
+    meters_.gateGainDb.store(gainToDb(gate_.gain()), relaxed);
+    meters_.gateLevelDb.store(gate_.levelDb(), relaxed);
+    meters_.gateOpen.store(!params_.gate.enabled || gate_.isOpen(), relaxed);
     meters_.gateThresholdDb.store(params_.gate.thresholdDb, relaxed);
+    meters_.deEsserReductionDb.store(deEsser_.reductionDb(), relaxed);
+    meters_.compReductionDb.store(-compressor_.reductionDb(), relaxed);
+    meters_.limiterGainDb.store(gainToDb(limiter_.gain()), relaxed);
+    meters_.levelerGainDb.store(leveler_.gainDb(), relaxed);
     meters_.noiseFloorDb.store(10.0f * std::log10(std::max(detector_.noiseFloor(), 1e-12f)), relaxed);
+    meters_.noiseReductionDb.store(params_.noise.level != 0 ? noise_.noiseReductionDb() : 0.0f, relaxed);
     meters_.voiceActive.store(detector_.voiceActive(), relaxed);
+    meters_.limiterClipCount.store(limiter_.clipCount(), relaxed);
     if (stats.inputClips != 0) meters_.inputClipCount.fetch_add(stats.inputClips, relaxed);
 }
 
-void VoiceChain::reset() noexcept {}
+void VoiceChain::reset() noexcept {
+    highPass_.reset();
+    hum_.reset();
+    noise_.reset();
+    gate_.reset();
+    leveler_.reset();
+    eq_.reset();
+    deEsser_.reset();
+    compressor_.reset();
+    enhancer_.reset();
+    limiter_.reset();
+}
 
-int VoiceChain::latencySamples() const noexcept { return 0; }
+int VoiceChain::latencySamples() const noexcept {
+    return noise_.latencySamples() + gate_.latencySamples() + limiter_.latencySamples();
+}
+
+void VoiceChain::setNoiseProfile(const float* values, int count) noexcept { noise_.setNoiseProfile(values, count); }
 
 }  // namespace vmp

@@ -2,8 +2,18 @@
 
 #include "chain/ChainMeters.h"
 #include "chain/ChainParams.h"
+#include "chain/Compressor.h"
+#include "chain/DeEsser.h"
+#include "chain/Enhancer.h"
 #include "chain/GainRamp.h"
+#include "chain/HighPassFilter.h"
+#include "chain/HumFilter.h"
+#include "chain/LookaheadLimiter.h"
+#include "chain/NoiseSuppressor.h"
+#include "chain/ParametricEq.h"
+#include "chain/VocalLeveler.h"
 #include "chain/VoiceActivityDetector.h"
+#include "chain/VoiceGate.h"
 
 namespace vmp {
 
@@ -25,6 +35,8 @@ public:
     void reset() noexcept;
     // The delay the chain adds, in samples.
     int latencySamples() const noexcept;
+    // Audio thread (through the noise-profile hand-over), or before processing starts.
+    void setNoiseProfile(const float* values, int count) noexcept;
 
     const ChainParams& params() const noexcept { return params_; }
     double sampleRate() const noexcept { return sampleRate_; }
@@ -48,7 +60,17 @@ private:
     bool firstConfigure_ = true;
     GainRamp inputGain_;
     GainRamp outputGain_;
+    HighPassFilter highPass_;
+    HumFilter hum_;
+    NoiseSuppressor noise_;
     VoiceActivityDetector detector_;
+    VoiceGate gate_;
+    VocalLeveler leveler_;
+    ParametricEq eq_;
+    DeEsser deEsser_;
+    Compressor compressor_;
+    Enhancer enhancer_;
+    LookaheadLimiter limiter_;
     ChainMeters meters_;
 };
 

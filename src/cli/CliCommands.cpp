@@ -6,6 +6,7 @@
 
 #include "chain/ChainParams.h"
 #include "chain/FactoryPresets.h"
+#include "cli/RenderCommand.h"
 
 namespace vmp::cli {
 namespace {
@@ -22,8 +23,7 @@ const std::vector<Command>& commands();
 void printHelp(std::ostream& out) {
     out << "velmora-cli: Velmora Pro's voice chain without a window or audio device\n\n"
         << "Usage: velmora-cli COMMAND [ARGUMENTS]\n\nCommands:\n";
-    for (const Command& command : commands())
-        out << "  " << std::left << std::setw(34) << command.usage << command.summary << "\n";
+    for (const Command& command : commands()) out << "  " << command.usage << "\n      " << command.summary << "\n";
     out << "\nExit codes: 0 success, 1 failure while working, 2 bad input.\n";
 }
 
@@ -63,6 +63,7 @@ const std::vector<Command>& commands() {
     static const std::vector<Command> table{
         {"presets", "presets", "list the factory presets", listPresets},
         {"params", "params [--preset NAME]", "print every chain parameter as key=value", printParams},
+        {"render", kRenderUsage, "process a WAV or FLAC file through the voice chain", runRender},
     };
     return table;
 }

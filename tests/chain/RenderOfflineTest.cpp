@@ -1,0 +1,89 @@
+#include "chain/RenderOffline.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "chain/VoiceChain.h"
+
+namespace vmp {
+namespace {
+
+ChainParams allStagesOff() {
+    ChainParams p = defaultChainParams();
+    p.highPass.enabled = false;
+    p.noise.level = 0;
+    p.gate.enabled = false;
+    p.eq.enabled = false;
+    p.deEsser.enabled = false;
+    p.comp.enabled = false;
+    p.enhancer.enabled = false;
+    p.limiter.enabled = false;
+    return p;
+}
+
+TEST(RenderOffline, EmptyInputGivesEmptyResult) {
+    EXPECT_TRUE(renderOffline(defaultChainParams(), {}, 48000.0).empty());
+}
+
+TEST(RenderOffline, EveryStageOffReturnsTheInput) {
+    std::vector<float> input(3000);
+    for (size_t i = 0; i < input.size(); ++i) input[i] = 0.5f * std::sin(0.03f * static_cast<float>(i));
+    EXPECT_EQ(renderOffline(allStagesOff(), input, 44100.0), input);
+}
+
+// The defaults delay the signal by 1511 samples at 48 kHz; the render cuts that
+// off so the result lines up with its input.
+TEST(RenderOffline, ResultIsAlignedWithTheInput) {
+    ChainParams p = allStagesOff();
+    p.limiter.enabled = true;
+    p.gate.enabled = true;
+    p.gate.mode = 1;
+    p.gate.thresholdDb = -90.0f;
+    p.gate.minOpenMs = 0.0f;
+    p.gate.holdMs = 1000.0f;
+    VoiceChain chain;
+    chain.configure(defaultChainParams());
+    chain.prepare(48000.0);
+    EXPECT_EQ(chain.latencySamples(), 1511);
+
+    std::vector<float> input(20000, 0.0f);
+    for (size_t i = 0; i < input.size(); ++i) input[i] = 0.001f * std::sin(0.05f * static_cast<float>(i));
+    input[10000] = 0.5f;
+    const std::vector<float> output = renderOffline(p, input, 48000.0);
+    ASSERT_EQ(output.size(), input.size());
+    size_t loudest = 0;
+    for (size_t i = 0; i < output.size(); ++i)
+        if (std::fabs(output[i]) > std::fabs(output[loudest])) loudest = i;
+    EXPECT_EQ(loudest, 10000u);
+
+    const std::vector<float> withDefaults = renderOffline(defaultChainParams(), input, 48000.0);
+    EXPECT_EQ(withDefaults.size(), input.size());
+}
+
+TEST(RenderOffline, NoiseProfileOfTheWrongLengthIsIgnored) {
+    ChainParams p = allStagesOff();
+    p.noise.level = 2;
+    p.noise.engine = 0;
+    std::vector<float> input(48000);
+    for (size_t i = 0; i < input.size(); ++i) input[i] = 0.1f * std::sin(0.07f * static_cast<float>(i));
+    const std::vector<float> unseeded = renderOffline(p, input, 48000.0);
+    const std::vector<float> wrongLength(300, 1.0f);
+    EXPECT_EQ(renderOffline(p, input, 48000.0, wrongLength), unseeded);
+
+    // Without a profile the filter takes the first frame for noise and
+    // suppresses the tone; a quiet profile of the right length (257 bins at
+    // 48 kHz) lets it through from the start.
+    const std::vector<float> quietRoom(257, 1e-9f);
+    const std::vector<float> seeded = renderOffline(p, input, 48000.0, quietRoom);
+    double unseededStart = 0.0, seededStart = 0.0;
+    for (size_t i = 0; i < 4800; ++i) {
+        unseededStart += static_cast<double>(unseeded[i]) * unseeded[i];
+        seededStart += static_cast<double>(seeded[i]) * seeded[i];
+    }
+    EXPECT_GT(seededStart, 10.0 * unseededStart);
+}
+
+}  // namespace
+}  // namespace vmp
