@@ -9,6 +9,7 @@ packages=(
   wabt
   libfftw3-dev
   clang-format
+  ffmpeg bc
 )
 
 # Any Node.js with npm will do; Debian's packages conflict with other node builds.

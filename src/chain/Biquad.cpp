@@ -41,9 +41,11 @@ BiquadCoefficients designBiquad(int type, double sampleRate, double freq, double
                               A * ((A + 1.0) + (A - 1.0) * cs - s), (A + 1.0) - (A - 1.0) * cs + s,
                               2.0 * ((A - 1.0) - (A + 1.0) * cs), (A + 1.0) - (A - 1.0) * cs - s);
         case EqBandType::HighPass:
-            return normalised((1.0 + cs) / 2.0, -(1.0 + cs), (1.0 + cs) / 2.0, 1.0 + alpha, -2.0 * cs, 1.0 - alpha);
+            return normalised((1.0 + cs) / 2.0, -(1.0 + cs), (1.0 + cs) / 2.0, 1.0 + alpha, -2.0 * cs,
+                              1.0 - alpha);
         case EqBandType::LowPass:
-            return normalised((1.0 - cs) / 2.0, 1.0 - cs, (1.0 - cs) / 2.0, 1.0 + alpha, -2.0 * cs, 1.0 - alpha);
+            return normalised((1.0 - cs) / 2.0, 1.0 - cs, (1.0 - cs) / 2.0, 1.0 + alpha, -2.0 * cs,
+                              1.0 - alpha);
         case EqBandType::BandPass:
             return normalised(alpha, 0.0, -alpha, 1.0 + alpha, -2.0 * cs, 1.0 - alpha);
         case EqBandType::Notch:

@@ -11,7 +11,7 @@ struct BiquadCoefficients {
 // One second-order section (transposed direct form II) in double precision;
 // starts as a pass-through.
 class Biquad {
-public:
+  public:
     float process(float input) noexcept {
         const double x = input;
         const double y = c_.b0 * x + z1_;
@@ -27,7 +27,7 @@ public:
     const BiquadCoefficients& coefficients() const noexcept { return c_; }
     void clearState() noexcept { z1_ = z2_ = 0.0; }
 
-private:
+  private:
     BiquadCoefficients c_;
     double z1_ = 0.0;
     double z2_ = 0.0;

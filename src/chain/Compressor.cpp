@@ -12,7 +12,9 @@ float smoothingCoefficient(double ms, double sampleRate) noexcept {
     return static_cast<float>(std::exp(-1.0 / (seconds * sampleRate)));
 }
 
-float dbToGain(float db) noexcept { return std::pow(10.0f, db / 20.0f); }
+float dbToGain(float db) noexcept {
+    return std::pow(10.0f, db / 20.0f);
+}
 
 }  // namespace
 

@@ -18,7 +18,7 @@ float autoMakeupDb(float thresholdDb, float ratio, float kneeDb) noexcept;
 // Feed-forward compressor with six styles that differ in detector, timing,
 // knee and a touch of soft saturation.
 class Compressor {
-public:
+  public:
     // Not the audio thread (chain set-up); keeps the configured group.
     void prepare(double sampleRate);
     void configure(const ChainParams::Comp& p) noexcept;
@@ -38,7 +38,7 @@ public:
     float kneeDb() const noexcept { return kneeDb_; }
     float makeupLinear() const noexcept { return makeupLinear_; }
 
-private:
+  private:
     double sampleRate_ = 48000.0;
     ChainParams::Comp p_{};
     float power_ = 0.0f;

@@ -5,7 +5,7 @@ namespace vmp {
 // A linear gain that moves to a new target over a fixed number of samples,
 // so gain and mute changes never click.
 class GainRamp {
-public:
+  public:
     // Sets the ramp length and settles on the current target.
     void prepare(int lengthSamples) noexcept;
     void jumpTo(float target) noexcept;
@@ -24,7 +24,7 @@ public:
     float target() const noexcept { return target_; }
     int remaining() const noexcept { return remaining_; }
 
-private:
+  private:
     float current_ = 1.0f;
     float target_ = 1.0f;
     float step_ = 0.0f;

@@ -14,7 +14,7 @@ namespace vmp {
 // Neither side ever waits, and the reader always gets the latest complete value.
 template <typename T>
 class TripleSlotHandOver {
-public:
+  public:
     explicit TripleSlotHandOver(const T& initial = T{}) : slots_{initial, initial, initial} {}
 
     // Writer thread only (the message thread).
@@ -33,7 +33,7 @@ public:
         return &slots_[readerIndex_];
     }
 
-private:
+  private:
     static constexpr std::uint32_t kIndexMask = 3;
     static constexpr std::uint32_t kNewData = 4;
 

@@ -7,7 +7,7 @@ namespace vmp {
 
 // Butterworth high-pass of 12 or 24 dB per octave.
 class HighPassFilter {
-public:
+  public:
     void prepare(double sampleRate) noexcept;
     void configure(const ChainParams::HighPass& p) noexcept;
     float process(float x) noexcept {
@@ -18,7 +18,7 @@ public:
     void reset() noexcept;
     const Biquad& section(int index) const noexcept { return sections_[index]; }
 
-private:
+  private:
     void redesign() noexcept;
 
     double sampleRate_ = 48000.0;

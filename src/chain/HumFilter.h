@@ -7,7 +7,7 @@ namespace vmp {
 
 // Notches at the mains frequency and its harmonics, all of the same bandwidth.
 class HumFilter {
-public:
+  public:
     static constexpr int kMaxStages = 6;
 
     void prepare(double sampleRate) noexcept;
@@ -21,7 +21,7 @@ public:
     int activeStages() const noexcept { return activeStages_; }
     const Biquad& stage(int index) const noexcept { return stages_[index]; }
 
-private:
+  private:
     void redesign() noexcept;
 
     double sampleRate_ = 48000.0;

@@ -39,7 +39,7 @@ float requiredGain(float magnitude, float ceiling) noexcept {
 
 void LookaheadLimiter::prepare(double sampleRate, double maxLookaheadMs) {
     sampleRate_ = sampleRate;
-    // The small tolerance keeps 5 ms at 48 kHz at 240 samples despite rounding.
+    // The tolerance stops a product like 240.0000001 from costing a whole extra sample.
     const double maxSamples = std::ceil(maxLookaheadMs * sampleRate / 1000.0 - 1e-9);
     maxL_ = std::max(static_cast<int>(std::clamp(maxSamples, 0.0, 1e7)) + 1, 2);
     const auto ringSize = static_cast<std::size_t>(maxL_ + 1);

@@ -11,7 +11,7 @@ namespace vmp {
 // down linearly and reaches the required value exactly when the loud sample
 // leaves the L - 1 sample delay. A hard clip at the ceiling catches the rest.
 class LookaheadLimiter {
-public:
+  public:
     // Not the audio thread: allocates the rings for the largest look-ahead.
     void prepare(double sampleRate, double maxLookaheadMs);
     void configure(const ChainParams::Limiter& p) noexcept;
@@ -29,7 +29,7 @@ public:
     // Running sum of the last L window minima, exposed to check it stays exact.
     double windowSum() const noexcept { return windowSum_; }
 
-private:
+  private:
     float windowMinimum() const noexcept;
     double exactWindowSum() const noexcept;
 

@@ -11,7 +11,9 @@ void ParametricEq::prepare(double sampleRate) noexcept {
     configureBands(p_, true);
 }
 
-void ParametricEq::configure(const ChainParams::Eq& p) noexcept { configureBands(p, false); }
+void ParametricEq::configure(const ChainParams::Eq& p) noexcept {
+    configureBands(p, false);
+}
 
 void ParametricEq::configureBands(const ChainParams::Eq& p, bool force) noexcept {
     for (int i = 0; i < kEqBandCount; ++i) {

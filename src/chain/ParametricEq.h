@@ -7,7 +7,7 @@ namespace vmp {
 
 // The ten-band equaliser.
 class ParametricEq {
-public:
+  public:
     void prepare(double sampleRate) noexcept;
     void configure(const ChainParams::Eq& p) noexcept;
     float process(float x) noexcept {
@@ -19,7 +19,7 @@ public:
     void reset() noexcept;
     const Biquad& band(int index) const noexcept { return bands_[index]; }
 
-private:
+  private:
     void configureBands(const ChainParams::Eq& p, bool force) noexcept;
 
     double sampleRate_ = 48000.0;

@@ -14,7 +14,8 @@ std::vector<float> renderOffline(const ChainParams& params, std::span<const floa
     // Configured before prepare, so the gains start at their targets without a ramp.
     chain->configure(params);
     chain->prepare(sampleRate);
-    if (!noiseProfile.empty()) chain->setNoiseProfile(noiseProfile.data(), static_cast<int>(noiseProfile.size()));
+    if (!noiseProfile.empty())
+        chain->setNoiseProfile(noiseProfile.data(), static_cast<int>(noiseProfile.size()));
 
     const size_t latency = static_cast<size_t>(chain->latencySamples());
     std::vector<float> work(samples.begin(), samples.end());

@@ -12,9 +12,13 @@ std::unique_ptr<RnnoiseNetwork> RnnoiseNetwork::create() {
     return std::unique_ptr<RnnoiseNetwork>(new RnnoiseNetwork(module));
 }
 
-RnnoiseNetwork::~RnnoiseNetwork() { vmp_rnnoise_destroy(module_); }
+RnnoiseNetwork::~RnnoiseNetwork() {
+    vmp_rnnoise_destroy(module_);
+}
 
-bool RnnoiseNetwork::reinitialise() noexcept { return vmp_rnnoise_reinit(module_) == 0; }
+bool RnnoiseNetwork::reinitialise() noexcept {
+    return vmp_rnnoise_reinit(module_) == 0;
+}
 
 float RnnoiseNetwork::processFrame(const float* in, float* out) noexcept {
     float probability = 0.0f;
@@ -22,6 +26,8 @@ float RnnoiseNetwork::processFrame(const float* in, float* out) noexcept {
     return probability;
 }
 
-int RnnoiseNetwork::trapCode() const noexcept { return vmp_rnnoise_trap_code(module_); }
+int RnnoiseNetwork::trapCode() const noexcept {
+    return vmp_rnnoise_trap_code(module_);
+}
 
 }  // namespace vmp

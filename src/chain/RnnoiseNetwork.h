@@ -9,7 +9,7 @@ namespace vmp {
 // The RNNoise denoiser with its built-in model, one independent instance per
 // object. Only creation allocates; instances may run on different threads at once.
 class RnnoiseNetwork {
-public:
+  public:
     static constexpr int kFrameSize = 480;
 
     // Any thread but the audio thread. Null when the network cannot be built.
@@ -29,7 +29,7 @@ public:
     // network, which then stays silent until destroyed.
     int trapCode() const noexcept;
 
-private:
+  private:
     explicit RnnoiseNetwork(VmpRnnoiseModule* module) : module_(module) {}
     VmpRnnoiseModule* module_;
 };

@@ -5,7 +5,7 @@ namespace vmp {
 // Energy-based speech detector with a slowly rising noise floor: speech is
 // anything about 9 dB above the floor, held for 300 ms.
 class VoiceActivityDetector {
-public:
+  public:
     void prepare(double sampleRate) noexcept;
 
     void process(float v) noexcept {
@@ -28,7 +28,7 @@ public:
     bool voiceActive() const noexcept { return voiceActive_; }
     float noiseFloor() const noexcept { return noiseFloor_; }
 
-private:
+  private:
     float energy_ = 0.0f;
     float noiseFloor_ = 1e-7f;
     float energyCoefficient_ = 0.0f;

@@ -17,9 +17,13 @@ void raiseToAtLeast(std::atomic<float>& stored, float value) noexcept {
     }
 }
 
-float dbToGain(float db) { return static_cast<float>(std::pow(10.0, static_cast<double>(db) / 20.0)); }
+float dbToGain(float db) {
+    return static_cast<float>(std::pow(10.0, static_cast<double>(db) / 20.0));
+}
 
-float gainToDb(float gain) { return gain > 0.0f ? std::max(20.0f * std::log10(gain), -120.0f) : -120.0f; }
+float gainToDb(float gain) {
+    return gain > 0.0f ? std::max(20.0f * std::log10(gain), -120.0f) : -120.0f;
+}
 
 constexpr double kLimiterMaxLookaheadMs = 5.0;
 
@@ -142,6 +146,8 @@ int VoiceChain::latencySamples() const noexcept {
     return noise_.latencySamples() + gate_.latencySamples() + limiter_.latencySamples();
 }
 
-void VoiceChain::setNoiseProfile(const float* values, int count) noexcept { noise_.setNoiseProfile(values, count); }
+void VoiceChain::setNoiseProfile(const float* values, int count) noexcept {
+    noise_.setNoiseProfile(values, count);
+}
 
 }  // namespace vmp

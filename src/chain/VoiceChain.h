@@ -22,7 +22,7 @@ namespace vmp {
 // allocates. prepare, configure, process and reset run on one thread at a
 // time (the audio thread of whoever owns the chain); meters are read anywhere.
 class VoiceChain {
-public:
+  public:
     // Not the audio thread: may allocate. Keeps the configured parameters and
     // re-applies them without gain ramps.
     void prepare(double sampleRate);
@@ -43,7 +43,7 @@ public:
     ChainMeters& meters() noexcept { return meters_; }
     const ChainMeters& meters() const noexcept { return meters_; }
 
-private:
+  private:
     struct BlockStats {
         float inputPeak = 0.0f;
         float outputPeak = 0.0f;

@@ -31,8 +31,8 @@ void VoiceGate::prepare(double sampleRate) {
 
     // Without a rate there is no frequency to design for; pass-through keeps the detector finite.
     const bool designable = sampleRate > 0.0;
-    sideHighPass_.setCoefficients(designable ? designBiquad(static_cast<int>(EqBandType::HighPass), sampleRate,
-                                                            kSideHighPassHz, kSideQ, 0.0)
+    sideHighPass_.setCoefficients(designable ? designBiquad(static_cast<int>(EqBandType::HighPass),
+                                                            sampleRate, kSideHighPassHz, kSideQ, 0.0)
                                              : BiquadCoefficients{});
     sideLowPass_.setCoefficients(designable ? designBiquad(static_cast<int>(EqBandType::LowPass), sampleRate,
                                                            kSideLowPassHz, kSideQ, 0.0)

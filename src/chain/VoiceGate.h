@@ -15,7 +15,7 @@ namespace vmp {
 // look-ahead delay lets the word onset through that the click filter would otherwise cut.
 // Soft mode (any other value): a downward expander on the peak level, limited by the range.
 class VoiceGate {
-public:
+  public:
     // Not the audio thread: the only call that allocates (the look-ahead line).
     void prepare(double sampleRate);
     void configure(const ChainParams::Gate& p) noexcept;
@@ -45,7 +45,7 @@ public:
     bool enabled() const noexcept { return p_.enabled; }
     float thresholdDb() const noexcept { return p_.thresholdDb; }
 
-private:
+  private:
     static constexpr int kHardMode = 1;
     static constexpr float kFloorDb = -120.0f;
     // Far below every level the gate can read; flushing keeps decaying envelopes out of denormals.

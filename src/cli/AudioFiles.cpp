@@ -41,9 +41,12 @@ std::optional<MonoRecording> readMonoRecording(const juce::File& file, int chann
     return recording;
 }
 
-bool isWritableAudioFile(const juce::File& file) { return formatFor(file) != nullptr; }
+bool isWritableAudioFile(const juce::File& file) {
+    return formatFor(file) != nullptr;
+}
 
-juce::String writeMonoRecording(const juce::File& file, const std::vector<float>& samples, double sampleRate) {
+juce::String writeMonoRecording(const juce::File& file, const std::vector<float>& samples,
+                                double sampleRate) {
     auto format = formatFor(file);
     if (format == nullptr) return "unsupported output format (use .wav or .flac): " + file.getFullPathName();
     juce::TemporaryFile temporary(file);

@@ -23,7 +23,8 @@ const std::vector<Command>& commands();
 void printHelp(std::ostream& out) {
     out << "velmora-cli: Velmora Pro's voice chain without a window or audio device\n\n"
         << "Usage: velmora-cli COMMAND [ARGUMENTS]\n\nCommands:\n";
-    for (const Command& command : commands()) out << "  " << command.usage << "\n      " << command.summary << "\n";
+    for (const Command& command : commands())
+        out << "  " << command.usage << "\n      " << command.summary << "\n";
     out << "\nExit codes: 0 success, 1 failure while working, 2 bad input.\n";
 }
 

@@ -92,7 +92,8 @@ std::string parseRequest(const std::vector<std::string>& args, RenderRequest& re
     request.output = cwd.getChildFile(positional[1]);
     if (!isWritableAudioFile(request.output)) return "the output must end in .wav or .flac: " + positional[1];
     if (preset)
-        if (auto error = loadPreset(request.params, preset->first, preset->second); !error.empty()) return error;
+        if (auto error = loadPreset(request.params, preset->first, preset->second); !error.empty())
+            return error;
     for (const std::string& setting : settings)
         if (auto error = applySetting(request.params, setting); !error.empty()) return error;
     return {};
@@ -123,7 +124,8 @@ int runRender(const std::vector<std::string>& args, std::ostream& out, std::ostr
     const std::vector<float> rendered = renderOffline(effective, recording->samples, recording->sampleRate);
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
-    if (auto error = writeMonoRecording(request.output, rendered, recording->sampleRate); error.isNotEmpty()) {
+    if (auto error = writeMonoRecording(request.output, rendered, recording->sampleRate);
+        error.isNotEmpty()) {
         err << "velmora-cli: " << error << "\n";
         return kExitBadInput;
     }
@@ -131,7 +133,8 @@ int runRender(const std::vector<std::string>& args, std::ostream& out, std::ostr
     const double seconds = static_cast<double>(rendered.size()) / recording->sampleRate;
     out << std::fixed << std::setprecision(3) << "rendered " << seconds << " s at " << recording->sampleRate
         << " Hz in " << elapsed << " s\n"
-        << "chain latency " << latency << " samples (" << 1000.0 * latency / recording->sampleRate << " ms)\n";
+        << "chain latency " << latency << " samples (" << 1000.0 * latency / recording->sampleRate
+        << " ms)\n";
     return kExitOk;
 }
 

@@ -12,7 +12,9 @@ namespace {
 
 constexpr double kRate = 48000.0;
 
-int typeOf(EqBandType type) { return static_cast<int>(type); }
+int typeOf(EqBandType type) {
+    return static_cast<int>(type);
+}
 
 struct ResponseCase {
     EqBandType type;
@@ -53,7 +55,8 @@ TEST(Biquad, NotchRejectsItsCentreAndPassesElsewhere) {
 }
 
 TEST(Biquad, GainOnlyShapesBellAndShelves) {
-    for (EqBandType type : {EqBandType::HighPass, EqBandType::LowPass, EqBandType::BandPass, EqBandType::Notch}) {
+    for (EqBandType type :
+         {EqBandType::HighPass, EqBandType::LowPass, EqBandType::BandPass, EqBandType::Notch}) {
         const auto flat = designBiquad(typeOf(type), kRate, 700, 1.0, 0.0);
         const auto boosted = designBiquad(typeOf(type), kRate, 700, 1.0, 12.0);
         EXPECT_EQ(flat.b0, boosted.b0);

@@ -29,7 +29,8 @@ struct StageCase {
 // Notch c sits at c·base with Q 12·c; design stops at 0.45 of the rate.
 TEST(HumFilter, BuildsNotchesAtTheHarmonicsBelowTheLimit) {
     const StageCase cases[] = {
-        {48000, 60.0f, 6, 6}, {48000, 50.0f, 4, 4}, {400, 50.0f, 6, 3}, {48000, 50.0f, 0, 1}, {48000, 50.0f, 9, 6},
+        {48000, 60.0f, 6, 6}, {48000, 50.0f, 4, 4}, {400, 50.0f, 6, 3},
+        {48000, 50.0f, 0, 1}, {48000, 50.0f, 9, 6},
     };
     for (const StageCase& c : cases) {
         HumFilter filter;
@@ -59,8 +60,10 @@ TEST(HumFilter, RemovesHumAndKeepsTheVoiceBand) {
         const double centre = 50.0 * harmonic, q = 12.0 * harmonic;
         const double upperEdge = centre * (std::sqrt(1.0 + 1.0 / (4.0 * q * q)) + 1.0 / (2.0 * q));
         const double lowerEdge = upperEdge - 50.0 / 12.0;
-        EXPECT_NEAR(biquadResponseDb(filter.stage(harmonic - 1).coefficients(), upperEdge, 48000.0), -3.01, 0.01);
-        EXPECT_NEAR(biquadResponseDb(filter.stage(harmonic - 1).coefficients(), lowerEdge, 48000.0), -3.01, 0.01);
+        EXPECT_NEAR(biquadResponseDb(filter.stage(harmonic - 1).coefficients(), upperEdge, 48000.0), -3.01,
+                    0.01);
+        EXPECT_NEAR(biquadResponseDb(filter.stage(harmonic - 1).coefficients(), lowerEdge, 48000.0), -3.01,
+                    0.01);
     }
 }
 

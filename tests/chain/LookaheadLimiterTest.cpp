@@ -17,7 +17,7 @@ constexpr double kChainMaxLookaheadMs = 5.0;
 
 // Small deterministic generator, independent of the standard library's distributions.
 class Lcg {
-public:
+  public:
     explicit Lcg(std::uint64_t seed) : state_(seed) {}
     double uniform() {  // [0, 1)
         state_ = state_ * 6364136223846793005ULL + 1442695040888963407ULL;
@@ -25,7 +25,7 @@ public:
     }
     float between(double lo, double hi) { return static_cast<float>(lo + (hi - lo) * uniform()); }
 
-private:
+  private:
     std::uint64_t state_;
 };
 
@@ -53,14 +53,14 @@ struct GeometryCase {
 
 TEST(LookaheadLimiter, SizesRingAndLookaheadFromTheRate) {
     const GeometryCase cases[] = {
-        {48000, 5.0, 1.5f, true, 241, 72, 71},
-        {48000, 5.0, 5.0f, true, 241, 240, 239},
+        {48000, 5.0, 1.5f, true, 241, 72, 71},    {48000, 5.0, 5.0f, true, 241, 240, 239},
         {48000, 5.0, 20.0f, true, 241, 241, 240},  // clamped to the ring
         {48000, 5.0, 0.0f, true, 241, 1, 0},       // at least one sample, no delay
         {48000, 5.0, 1.5f, false, 241, 72, 0},     // off adds no latency
         {44100, 5.0, 1.5f, true, 222, 66, 65},     // 220.5 rounds up; 66.15 to nearest
-        {44100, 5.0, 1.0f, true, 222, 44, 43},
-        {48000, 0.0, 1.5f, true, 2, 2, 1},  // the ring never shrinks below two
+        {44100, 5.0, 1.0f, true, 222, 44, 43},    {48000, 5.0, 0.52f, true, 241, 25, 24},  // 24.96 rounds up
+        {32000, 5.0, 0.078125f, true, 161, 3, 2},  // 2.5: halves away from zero
+        {48000, 0.0, 1.5f, true, 2, 2, 1},         // the ring never shrinks below two
     };
     for (const GeometryCase& c : cases) {
         LookaheadLimiter limiter;
@@ -159,7 +159,8 @@ TEST(LookaheadLimiter, LoudSignalsStayUnderTheCeilingWithSmoothGain) {
         SCOPED_TRACE(c.name);
         LookaheadLimiter limiter = preparedLimiter(limiterParams(c.ceilingDb, c.lookaheadMs));
         const float ceiling = limiter.ceiling();
-        const float maxStep = (1.0f - c.smallestRequiredGain) / static_cast<float>(limiter.lookaheadSamples());
+        const float maxStep =
+            (1.0f - c.smallestRequiredGain) / static_cast<float>(limiter.lookaheadSamples());
         Lcg random(11);
         float largest = 0.0f, largestStep = 0.0f, previousGain = limiter.gain();
         for (int i = 0; i < 96000; ++i) {
@@ -176,27 +177,33 @@ TEST(LookaheadLimiter, LoudSignalsStayUnderTheCeilingWithSmoothGain) {
 }
 
 // The running sum is updated incrementally; rounding must not pile up beyond one
-// lap of the ring. Required gains down to 2^-30 all lie on a 2^-53 grid, so an
-// integer sum on that grid is the exact reference.
+// lap of the ring. A short ring makes many laps, so drift would show quickly.
+// Required gains down to 2^-30 all lie on a 2^-53 grid, so an integer sum on
+// that grid is the exact reference.
 TEST(LookaheadLimiter, RunningWindowSumStaysExactOverManyLaps) {
-    LookaheadLimiter limiter = preparedLimiter(limiterParams(0.0f, 1.5f));
+    LookaheadLimiter limiter;
+    limiter.configure(limiterParams(0.0f, 0.5f));
+    limiter.prepare(kRate, 0.5);
     ASSERT_EQ(limiter.ceiling(), 1.0f);
     const int L = limiter.lookaheadSamples();
+    ASSERT_EQ(L, 24);
     const int ringSize = limiter.maxLookaheadSamples() + 1;
-    const auto onGrid = [](float v) { return static_cast<std::int64_t>(std::ldexp(static_cast<double>(v), 53)); };
+    const auto onGrid = [](float v) {
+        return static_cast<std::int64_t>(std::ldexp(static_cast<double>(v), 53));
+    };
 
     std::deque<float> required(L, 1.0f), minima(L, 1.0f);
     std::int64_t exactSum = onGrid(1.0f) * L;
-    // Rounding is at most half a unit of the sum (below 128) per step; allow one full lap
-    // of it for the incremental updates and one for the recomputation.
-    const double bound = 2.0 * ringSize * std::ldexp(1.0, -47);
+    // Each step rounds by at most half a unit of the sum (below 32); allow one full
+    // lap of that for the incremental updates and one for the recomputation.
+    const double bound = 2.0 * ringSize * std::ldexp(1.0, -49);
     Lcg random(5);
     double worst = 0.0;
     int segmentLeft = 0;
     bool loud = false;
-    for (int i = 0; i < 3'000'000; ++i) {
+    for (int i = 0; i < 500'000; ++i) {
         if (segmentLeft-- == 0) {
-            segmentLeft = static_cast<int>(random.uniform() * 300.0);
+            segmentLeft = static_cast<int>(random.uniform() * 60.0);
             loud = !loud;
         }
         const float x = loud ? static_cast<float>(std::pow(2.0, 30.0 * random.uniform())) : 0.5f;
@@ -213,7 +220,8 @@ TEST(LookaheadLimiter, RunningWindowSumStaysExactOverManyLaps) {
         exactSum += onGrid(e) - onGrid(minima.front());
         minima.pop_front();
         minima.push_back(e);
-        worst = std::max(worst, std::fabs(limiter.windowSum() - std::ldexp(static_cast<double>(exactSum), -53)));
+        worst =
+            std::max(worst, std::fabs(limiter.windowSum() - std::ldexp(static_cast<double>(exactSum), -53)));
     }
     EXPECT_LE(worst, bound);
 }

@@ -24,9 +24,10 @@ TEST(ParametricEq, ResponseIsTheSumOfTheEnabledBands) {
     ChainParams::Eq eq = shapedEq();
     EXPECT_NEAR(eqResponseDb(defaultChainParams().eq, 1234.0, kRate), 0.0, 1e-9);
     const double all = eqResponseDb(eq, 500.0, kRate);
-    EXPECT_NEAR(all, -6.0 + biquadResponseDb(designEqBand(eq.band[0], kRate), 500.0, kRate) +
-                         biquadResponseDb(designEqBand(eq.band[7], kRate), 500.0, kRate) +
-                         biquadResponseDb(designEqBand(eq.band[9], kRate), 500.0, kRate),
+    EXPECT_NEAR(all,
+                -6.0 + biquadResponseDb(designEqBand(eq.band[0], kRate), 500.0, kRate) +
+                    biquadResponseDb(designEqBand(eq.band[7], kRate), 500.0, kRate) +
+                    biquadResponseDb(designEqBand(eq.band[9], kRate), 500.0, kRate),
                 1e-9);
     eq.band[3].enabled = false;
     EXPECT_NEAR(eqResponseDb(eq, 500.0, kRate), all + 6.0, 1e-9);

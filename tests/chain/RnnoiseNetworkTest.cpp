@@ -136,7 +136,8 @@ TEST(RnnoiseNetwork, ATrapFailsOnlyItsCallAndItsModule) {
     ASSERT_TRUE(broken && healthy);
     float probability = 0.5f;
     // An output address far outside the module's memory must trap, not write.
-    std::thread audio([&] { EXPECT_EQ(vmp_rnnoise_process_at(broken, 0xFFFFFF00u, 0u, &probability), WASM_RT_TRAP_OOB); });
+    std::thread audio(
+        [&] { EXPECT_EQ(vmp_rnnoise_process_at(broken, 0xFFFFFF00u, 0u, &probability), WASM_RT_TRAP_OOB); });
     audio.join();
     EXPECT_EQ(vmp_rnnoise_trap_code(broken), WASM_RT_TRAP_OOB);
 

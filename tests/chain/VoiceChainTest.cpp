@@ -31,7 +31,9 @@ void start(VoiceChain& chain, const ChainParams& p, double rate = 48000.0) {
     chain.prepare(rate);
 }
 
-std::vector<float> constant(int count, float value) { return std::vector<float>(static_cast<size_t>(count), value); }
+std::vector<float> constant(int count, float value) {
+    return std::vector<float>(static_cast<size_t>(count), value);
+}
 
 TEST(VoiceChain, ReplacesNonFiniteAndDenormalSamplesWithZero) {
     VoiceChain chain;
@@ -92,9 +94,11 @@ TEST_P(VoiceChainRamp, MuteAndGainChangesRampOverThirtyMilliseconds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, VoiceChainRamp,
-                         ::testing::Values(RampCase{48000.0, 1440}, RampCase{44100.0, 1323}, RampCase{8000.0, 240},
-                                           RampCase{20.0, 1}),
-                         [](const auto& testInfo) { return "Rate" + std::to_string(static_cast<int>(testInfo.param.rate)); });
+                         ::testing::Values(RampCase{48000.0, 1440}, RampCase{44100.0, 1323},
+                                           RampCase{8000.0, 240}, RampCase{20.0, 1}),
+                         [](const auto& testInfo) {
+                             return "Rate" + std::to_string(static_cast<int>(testInfo.param.rate));
+                         });
 
 TEST(VoiceChain, MutedBeforePrepareStartsSilentWithoutRamp) {
     ChainParams p = allStagesOff();
@@ -112,7 +116,7 @@ TEST(VoiceChain, PrepareAppliesConfiguredGainsWithoutRamp) {
     p.output.gainDb = -6.0f;
     VoiceChain chain;
     chain.prepare(48000.0);
-    chain.configure(p);  // ramps
+    chain.configure(p);      // ramps
     chain.prepare(44100.0);  // a device restart settles on the configured gains at once
     std::vector<float> block = constant(4, 0.25f);
     chain.process(block.data(), 4);
@@ -178,7 +182,9 @@ TEST(VoiceChain, RmsMetersFollowTheLastBlockAndSurviveAnEmptyCall) {
     EXPECT_EQ(chain.meters().gateThresholdDb.load(), -33.0f);
 }
 
-double noiseFloorDb(VoiceChain& chain) { return chain.meters().noiseFloorDb.load(); }
+double noiseFloorDb(VoiceChain& chain) {
+    return chain.meters().noiseFloorDb.load();
+}
 
 void feed(VoiceChain& chain, int count, float amplitude, double frequency = 1000.0) {
     std::vector<float> block(static_cast<size_t>(count));
@@ -212,6 +218,52 @@ TEST(VoiceChain, SpeechDetectorFloorFallsFastAndRisesSlowly) {
     EXPECT_TRUE(chain.meters().voiceActive.load());
     feed(chain, 38400, 0.0f);
     EXPECT_FALSE(chain.meters().voiceActive.load());
+}
+
+std::vector<float> processedInBlocks(const std::vector<float>& input, int blockSize) {
+    VoiceChain chain;
+    start(chain, defaultChainParams());
+    std::vector<float> output = input;
+    for (size_t at = 0; at < output.size(); at += static_cast<size_t>(blockSize))
+        chain.process(output.data() + at, static_cast<int>(std::min<size_t>(blockSize, output.size() - at)));
+    return output;
+}
+
+// Every stage keeps its state per sample, so the block size never changes the result.
+TEST(VoiceChain, OutputDoesNotDependOnTheBlockSize) {
+    std::vector<float> input(48000);
+    for (size_t i = 0; i < input.size(); ++i) {
+        const float t = static_cast<float>(i) / 48000.0f;
+        input[i] = 0.3f * std::sin(2.0f * 3.14159265f * 180.0f * t) * (0.5f - 0.5f * std::cos(6.0f * t)) +
+                   0.01f * std::sin(7919.0f * static_cast<float>(i));
+    }
+    const std::vector<float> reference = processedInBlocks(input, 4096);
+    for (int blockSize : {1, 37, 512}) EXPECT_EQ(processedInBlocks(input, blockSize), reference) << blockSize;
+}
+
+struct LatencyCase {
+    int noiseLevel, noiseEngine, gateMode;
+    bool limiter;
+    double rate;
+    int expected;
+};
+
+TEST(VoiceChain, LatencyIsTheSumOfSuppressorGateAndLimiterDelays) {
+    const LatencyCase cases[] = {
+        {2, 1, 1, true, 48000.0, 960 + 480 + 71},       {3, 1, 1, true, 48000.0, 960 + 512 + 480 + 71},
+        {2, 0, 1, true, 48000.0, 512 + 480 + 71},       {2, 1, 1, true, 44100.0, 512 + 441 + 65},
+        {0, 1, 0, false, 48000.0, 0},                   {0, 1, 0, true, 96000.0, 143},
+    };
+    for (const LatencyCase& c : cases) {
+        ChainParams p = defaultChainParams();
+        p.noise.level = c.noiseLevel;
+        p.noise.engine = c.noiseEngine;
+        p.gate.mode = c.gateMode;
+        p.limiter.enabled = c.limiter;
+        VoiceChain chain;
+        start(chain, p, c.rate);
+        EXPECT_EQ(chain.latencySamples(), c.expected) << c.noiseLevel << "/" << c.noiseEngine << " at " << c.rate;
+    }
 }
 
 }  // namespace

@@ -10,15 +10,21 @@ namespace vmp {
 namespace {
 
 constexpr double kRate = 48000.0;
-constexpr int kMinOpen = 480;     // 10 ms click filter at 48 kHz
-constexpr int kLookahead = 480;   // 10 ms look-ahead at 48 kHz
-constexpr int kHold = 12000;      // 250 ms hold at 48 kHz
+constexpr int kMinOpen = 480;    // 10 ms click filter at 48 kHz
+constexpr int kLookahead = 480;  // 10 ms look-ahead at 48 kHz
+constexpr int kHold = 12000;     // 250 ms hold at 48 kHz
 
-float amplitudeDb(double db) { return static_cast<float>(std::pow(10.0, db / 20.0)); }
+float amplitudeDb(double db) {
+    return static_cast<float>(std::pow(10.0, db / 20.0));
+}
 
-int ms(double milliseconds) { return static_cast<int>(milliseconds * 0.001 * kRate); }
+int ms(double milliseconds) {
+    return static_cast<int>(milliseconds * 0.001 * kRate);
+}
 
-ChainParams::Gate hardGate() { return ChainParams::Gate{}; }
+ChainParams::Gate hardGate() {
+    return ChainParams::Gate{};
+}
 
 ChainParams::Gate softGate() {
     ChainParams::Gate g;
@@ -42,7 +48,9 @@ void appendTone(std::vector<float>& signal, double freq, float amplitude, int co
                                                                  static_cast<double>(start + i) / kRate)));
 }
 
-void appendSilence(std::vector<float>& signal, int count) { signal.insert(signal.end(), count, 0.0f); }
+void appendSilence(std::vector<float>& signal, int count) {
+    signal.insert(signal.end(), count, 0.0f);
+}
 
 // Per-sample record of the gate while it processes a signal.
 struct Trace {
@@ -86,18 +94,22 @@ VoiceGate preparedGate(const ChainParams::Gate& p, double rate = kRate) {
 
 struct ClickCase {
     double burstMs;
+    int bursts;  // separated by 30 ms of silence
     bool opens;
 };
 
 class VoiceGateClickFilter : public ::testing::TestWithParam<ClickCase> {};
 
 // Tone bursts 5 dB above the threshold: short ones keep the detector above the threshold for less than
-// the click filter's 480 samples, longer ones for more.
+// the click filter's 480 samples, longer ones for more. Clicks in a row must not add up.
 TEST_P(VoiceGateClickFilter, OpensExactlyWhenTheLevelStaysAboveForTheMinimumOpenTime) {
     VoiceGate gate = preparedGate(hardGate());
     std::vector<float> in;
     appendSilence(in, 1000);
-    appendTone(in, 1000.0, amplitudeDb(-40.0), ms(GetParam().burstMs));
+    for (int b = 0; b < GetParam().bursts; ++b) {
+        appendTone(in, 1000.0, amplitudeDb(-40.0), ms(GetParam().burstMs));
+        appendSilence(in, ms(30.0));
+    }
     appendSilence(in, ms(100.0));
     const Trace t = run(gate, in);
 
@@ -110,8 +122,9 @@ TEST_P(VoiceGateClickFilter, OpensExactlyWhenTheLevelStaysAboveForTheMinimumOpen
 }
 
 INSTANTIATE_TEST_SUITE_P(Bursts, VoiceGateClickFilter,
-                         ::testing::Values(ClickCase{1.0, false}, ClickCase{3.0, false}, ClickCase{5.0, false},
-                                           ClickCase{10.0, true}, ClickCase{50.0, true}));
+                         ::testing::Values(ClickCase{1.0, 1, false}, ClickCase{3.0, 1, false},
+                                           ClickCase{5.0, 1, false}, ClickCase{5.0, 3, false},
+                                           ClickCase{10.0, 1, true}, ClickCase{50.0, 1, true}));
 
 TEST(VoiceGate, LookaheadLetsTheOnsetThroughWhenTheClickFilterOpens) {
     VoiceGate gate = preparedGate(hardGate());
@@ -123,7 +136,9 @@ TEST(VoiceGate, LookaheadLetsTheOnsetThroughWhenTheClickFilterOpens) {
 
     const int firstAbove = runCompletes(t.levelDb, -45.0f, 1);
     const int opened = firstIndex(t.open, true);
+    // The detector hears the undelayed input: it reacts within a millisecond of the tone's start.
     ASSERT_GT(firstAbove, 2000);
+    ASSERT_LT(firstAbove, 2000 + ms(1.0));
     ASSERT_EQ(opened, firstAbove + kMinOpen - 1);
     for (int i = 0; i < opened; ++i) ASSERT_EQ(t.out[i], 0.0f) << i;
 
@@ -227,6 +242,8 @@ TEST_P(VoiceGateSoft, SteadyLevelGivesTheExpanderGainChange) {
     EXPECT_EQ(gate.latencySamples(), 0);
     const float x = GetParam().levelDb <= -120.0 ? 0.0f : amplitudeDb(GetParam().levelDb);
     float y = 0.0f;
+    // Leading silence closes the expander, so the hysteresis zone shows the closed gain too.
+    for (int i = 0; i < ms(100.0); ++i) gate.process(0.0f);
     for (int i = 0; i < ms(3000.0); ++i) y = gate.process(x);
 
     EXPECT_NEAR(gate.levelDb(), GetParam().levelDb, 1e-3);
@@ -234,11 +251,13 @@ TEST_P(VoiceGateSoft, SteadyLevelGivesTheExpanderGainChange) {
     EXPECT_EQ(y, gate.gain() * x);
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, VoiceGateSoft,
-                         ::testing::Values(SoftCase{-59.0, 2.5f, 90.0f, -15.0}, SoftCase{-51.0, 2.5f, 90.0f, -3.0},
-                                           SoftCase{-47.0, 2.5f, 90.0f, 0.0}, SoftCase{-120.0, 2.5f, 90.0f, -90.0},
-                                           SoftCase{-90.0, 2.5f, 40.0f, -40.0}, SoftCase{-59.0, 1.0f, 90.0f, 0.0},
-                                           SoftCase{-59.0, 0.5f, 90.0f, 0.0}, SoftCase{-59.0, 4.0f, -20.0f, -20.0}));
+INSTANTIATE_TEST_SUITE_P(
+    Levels, VoiceGateSoft,
+    ::testing::Values(SoftCase{-59.0, 2.5f, 90.0f, -15.0}, SoftCase{-51.0, 2.5f, 90.0f, -3.0},
+                      SoftCase{-47.0, 2.5f, 90.0f, 0.0}, SoftCase{-47.0, 0.5f, 90.0f, 0.0},
+                      SoftCase{-120.0, 2.5f, 90.0f, -90.0}, SoftCase{-90.0, 2.5f, 40.0f, -40.0},
+                      SoftCase{-59.0, 1.0f, 90.0f, 0.0}, SoftCase{-59.0, 0.5f, 90.0f, 0.0},
+                      SoftCase{-59.0, 4.0f, -20.0f, -20.0}));
 
 struct SmoothingCase {
     float attackMs;
@@ -374,10 +393,10 @@ TEST_P(VoiceGateLatency, LookaheadOnlyInTheActiveHardGate) {
 
 // The line holds 50 ms + 2 samples (2402), so 2401 samples is the longest possible look-ahead.
 INSTANTIATE_TEST_SUITE_P(Configs, VoiceGateLatency,
-                         ::testing::Values(LatencyCase{true, 1, 30.0f, 1440}, LatencyCase{true, 1, 10.0f, 480},
-                                           LatencyCase{true, 1, 0.0f, 0}, LatencyCase{true, 1, 100.0f, 2401},
-                                           LatencyCase{true, 1, -5.0f, 0}, LatencyCase{true, 0, 30.0f, 0},
-                                           LatencyCase{false, 1, 30.0f, 0}));
+                         ::testing::Values(LatencyCase{true, 1, 30.0f, 1440},
+                                           LatencyCase{true, 1, 10.0f, 480}, LatencyCase{true, 1, 0.0f, 0},
+                                           LatencyCase{true, 1, 100.0f, 2401}, LatencyCase{true, 1, -5.0f, 0},
+                                           LatencyCase{true, 0, 30.0f, 0}, LatencyCase{false, 1, 30.0f, 0}));
 
 TEST(VoiceGate, ReconfiguringKeepsTheLineUnlessTheLookaheadChanges) {
     VoiceGate gate = preparedGate(alwaysOpenHardGate(10.0f));
@@ -427,13 +446,25 @@ TEST_P(VoiceGateSideChain, DetectorIgnoresRumbleAndHiss) {
                          GetParam().freq, kRate);
     const int window = ms(25.0);
     double sum = 0.0;
-    for (int i = static_cast<int>(in.size()) - window; i < static_cast<int>(in.size()); ++i) sum += t.levelDb[i];
+    for (int i = static_cast<int>(in.size()) - window; i < static_cast<int>(in.size()); ++i)
+        sum += t.levelDb[i];
     EXPECT_NEAR(sum / window, -30.0 + bandDb, 0.2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Tones, VoiceGateSideChain,
                          ::testing::Values(SideChainCase{40.0, false}, SideChainCase{1000.0, true},
                                            SideChainCase{300.0, true}, SideChainCase{12000.0, false}));
+
+TEST(VoiceGate, DetectorPowerFallsWithAn8MsTimeConstant) {
+    VoiceGate gate = preparedGate(hardGate());
+    std::vector<float> in;
+    appendTone(in, 1000.0, amplitudeDb(-20.0), ms(200.0));
+    const int toneEnd = static_cast<int>(in.size()) - 1;
+    appendSilence(in, ms(40.0));
+    const Trace t = run(gate, in);
+    // 40 ms = 5 time constants: 10·log10(e^-5) = -21.7 dB.
+    EXPECT_NEAR(t.levelDb.back() - t.levelDb[toneEnd], -50.0 / std::log(10.0), 0.1);
+}
 
 class VoiceGateFloor : public ::testing::TestWithParam<ChainParams::Gate> {};
 

@@ -21,7 +21,7 @@ CliRun run(const std::vector<std::string>& args) {
 }
 
 class CliRender : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         folder = juce::File::createTempFile("velmora-cli-test");
         ASSERT_TRUE(folder.createDirectory());
@@ -47,7 +47,7 @@ protected:
     std::string path(const juce::File& file) { return file.getFullPathName().toStdString(); }
 
     std::vector<std::string> allStagesOff() {
-        return {"--set", "highPass.enabled=0", "--set", "noise.level=0", "--set", "gate.enabled=0",
+        return {"--set", "highPass.enabled=0", "--set", "noise.level=0",     "--set", "gate.enabled=0",
                 "--set", "eq.enabled=0",       "--set", "deEsser.enabled=0", "--set", "comp.enabled=0",
                 "--set", "enhancer.enabled=0", "--set", "limiter.enabled=0"};
     }
@@ -67,7 +67,8 @@ TEST_F(CliRender, WithEveryStageOffTheOutputIsTheChosenChannel) {
     for (const auto& [channel, expected] : choices) {
         const juce::File output = folder.getChildFile("out" + std::to_string(channel) + ".flac");
         auto args = allStagesOff();
-        args.insert(args.begin(), {"render", path(input), path(output), "--set", "input.channel=" + std::to_string(channel)});
+        args.insert(args.begin(), {"render", path(input), path(output), "--set",
+                                   "input.channel=" + std::to_string(channel)});
         const CliRun result = run(args);
         ASSERT_EQ(result.exitCode, kExitOk) << result.err;
         EXPECT_NE(result.out.find("chain latency 0 samples"), std::string::npos) << result.out;
@@ -76,7 +77,9 @@ TEST_F(CliRender, WithEveryStageOffTheOutputIsTheChosenChannel) {
         ASSERT_EQ(rendered->samples.size(), stereo->samples.size());
         EXPECT_EQ(rendered->sampleRate, 48000.0);
         for (size_t i = 0; i < rendered->samples.size(); i += 97)
-            ASSERT_NEAR(rendered->samples[i], expected(stereo->samples[i], right->samples[i]), 2.0 / (1 << 23)) << i;
+            ASSERT_NEAR(rendered->samples[i], expected(stereo->samples[i], right->samples[i]),
+                        2.0 / (1 << 23))
+                << i;
     }
 }
 
@@ -128,14 +131,16 @@ TEST_F(CliRender, BadInputExitsWithTwoAndLeavesNoOutput) {
         const CliRun result = run(args);
         EXPECT_EQ(result.exitCode, kExitBadInput) << args.back();
         EXPECT_FALSE(result.err.empty()) << args.back();
-        EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFiles), 2) << args.back();  // in.wav, notes.wav
+        EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFiles), 2)
+            << args.back();  // in.wav, notes.wav
     }
 }
 
 TEST(Cli, HelpListsCommandsAndUnknownCommandsAreBadInput) {
     const CliRun help = run({"--help"});
     EXPECT_EQ(help.exitCode, kExitOk);
-    for (const char* command : {"presets", "params", "render"}) EXPECT_NE(help.out.find(command), std::string::npos);
+    for (const char* command : {"presets", "params", "render"})
+        EXPECT_NE(help.out.find(command), std::string::npos);
     EXPECT_EQ(run({}).exitCode, kExitBadInput);
     EXPECT_EQ(run({"frobnicate"}).exitCode, kExitBadInput);
     const CliRun presets = run({"presets"});
