@@ -1,15 +1,15 @@
 #include "chain/Compressor.h"
 
+#include "chain/Smoothing.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace vmp {
 namespace {
 
-float smoothingCoefficient(double ms, double sampleRate) noexcept {
-    const double seconds = ms * 0.001;
-    if (seconds <= 0.0 || sampleRate <= 0.0) return 0.0f;
-    return static_cast<float>(std::exp(-1.0 / (seconds * sampleRate)));
+float smoothingCoefficientMs(double ms, double sampleRate) noexcept {
+    return smoothingCoefficient(ms * 0.001, sampleRate);
 }
 
 float dbToGain(float db) noexcept {
@@ -75,10 +75,10 @@ void Compressor::configure(const ChainParams::Comp& p) noexcept {
         default:  // Transparent, and anything unknown
             break;
     }
-    attackCoef_ = smoothingCoefficient(std::max(attackMs, 0.05f), sampleRate_);
-    releaseCoef_ = smoothingCoefficient(std::max(releaseMs, 5.0f), sampleRate_);
-    slowReleaseCoef_ = smoothingCoefficient(std::max(4.0f * releaseMs, 5.0f), sampleRate_);
-    rmsCoef_ = smoothingCoefficient(5.0, sampleRate_);
+    attackCoef_ = smoothingCoefficientMs(std::max(attackMs, 0.05f), sampleRate_);
+    releaseCoef_ = smoothingCoefficientMs(std::max(releaseMs, 5.0f), sampleRate_);
+    slowReleaseCoef_ = smoothingCoefficientMs(std::max(4.0f * releaseMs, 5.0f), sampleRate_);
+    rmsCoef_ = smoothingCoefficientMs(5.0, sampleRate_);
     // Auto make-up follows the knee the user set, so the vintage style's wider
     // knee does not change the make-up it is compared with.
     const float makeupDb = p.autoMakeup ? autoMakeupDb(p.thresholdDb, p.ratio, p.kneeDb) : p.makeupDb;

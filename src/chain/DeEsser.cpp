@@ -1,5 +1,7 @@
 #include "chain/DeEsser.h"
 
+#include "chain/Smoothing.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -18,11 +20,6 @@ constexpr float kFloorDb = -120.0f;
 // Reducing by 70 % of the excess keeps some of the sibilant's shape instead of flattening it.
 constexpr float kReductionPerDbOver = 0.7f;
 
-float smoothingCoef(double seconds, double sampleRate) noexcept {
-    if (seconds <= 0.0 || sampleRate <= 0.0) return 0.0f;
-    return static_cast<float>(std::exp(-1.0 / (seconds * sampleRate)));
-}
-
 BiquadCoefficients bandPass(double sampleRate, float freq, double alphaDivisor) noexcept {
     return designBiquad(static_cast<int>(EqBandType::BandPass), sampleRate, freq, alphaDivisor / 2.0, 0.0);
 }
@@ -31,8 +28,8 @@ BiquadCoefficients bandPass(double sampleRate, float freq, double alphaDivisor) 
 
 void DeEsser::prepare(double sampleRate) noexcept {
     sampleRate_ = sampleRate;
-    attackCoef_ = smoothingCoef(kAttackSeconds, sampleRate_);
-    releaseCoef_ = smoothingCoef(kReleaseSeconds, sampleRate_);
+    attackCoef_ = smoothingCoefficient(kAttackSeconds, sampleRate_);
+    releaseCoef_ = smoothingCoefficient(kReleaseSeconds, sampleRate_);
     redesign();
     reset();
 }

@@ -1,15 +1,15 @@
 #include "chain/LookaheadLimiter.h"
 
+#include "chain/Smoothing.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace vmp {
 namespace {
 
-float smoothingCoefficient(double ms, double sampleRate) noexcept {
-    const double seconds = ms * 0.001;
-    if (seconds <= 0.0 || sampleRate <= 0.0) return 0.0f;
-    return static_cast<float>(std::exp(-1.0 / (seconds * sampleRate)));
+float smoothingCoefficientMs(double ms, double sampleRate) noexcept {
+    return smoothingCoefficient(ms * 0.001, sampleRate);
 }
 
 // Four independent minima so the scan vectorises.
@@ -54,7 +54,7 @@ void LookaheadLimiter::prepare(double sampleRate, double maxLookaheadMs) {
 void LookaheadLimiter::configure(const ChainParams::Limiter& p) noexcept {
     p_ = p;
     ceiling_ = std::pow(10.0f, std::clamp(p.ceilingDb, -24.0f, 0.0f) / 20.0f);
-    releaseCoef_ = smoothingCoefficient(std::max(p.releaseMs, 5.0f), sampleRate_);
+    releaseCoef_ = smoothingCoefficientMs(std::max(p.releaseMs, 5.0f), sampleRate_);
     if (maxL_ == 0) return;  // not prepared yet
     const double wanted = std::round(static_cast<double>(p.lookaheadMs) * sampleRate_ / 1000.0);
     const int L = static_cast<int>(std::clamp(wanted, 1.0, static_cast<double>(maxL_)));

@@ -1,5 +1,7 @@
 #include "chain/VocalLeveler.h"
 
+#include "chain/Smoothing.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -12,16 +14,11 @@ constexpr double kUpDbPerSecond = 3.0;
 constexpr double kDownDbPerSecond = 6.0;
 constexpr float kMinPower = 1e-9f;
 
-float smoothingCoef(double seconds, double sampleRate) noexcept {
-    if (seconds <= 0.0 || sampleRate <= 0.0) return 0.0f;
-    return static_cast<float>(std::exp(-1.0 / (seconds * sampleRate)));
-}
-
 }  // namespace
 
 void VocalLeveler::prepare(double sampleRate) noexcept {
     sampleRate_ = sampleRate;
-    powerCoef_ = smoothingCoef(kPowerTimeSeconds, sampleRate_);
+    powerCoef_ = smoothingCoefficient(kPowerTimeSeconds, sampleRate_);
     // A non-positive rate would make the steps infinite; the gain then simply stays.
     upStepDb_ = sampleRate_ > 0.0 ? static_cast<float>(kUpDbPerSecond / sampleRate_) : 0.0f;
     downStepDb_ = sampleRate_ > 0.0 ? static_cast<float>(kDownDbPerSecond / sampleRate_) : 0.0f;

@@ -1,11 +1,13 @@
 #include "chain/VoiceActivityDetector.h"
 
+#include "chain/Smoothing.h"
+
 #include <cmath>
 
 namespace vmp {
 
 void VoiceActivityDetector::prepare(double sampleRate) noexcept {
-    energyCoefficient_ = sampleRate > 0.0 ? static_cast<float>(std::exp(-1.0 / (sampleRate * 0.03))) : 0.0f;
+    energyCoefficient_ = smoothingCoefficient(0.03, sampleRate);
     // 0.5 dB per second; a rate of 0 would make the floor jump to its ceiling.
     floorRiseFactor_ = sampleRate > 0.0 ? static_cast<float>(std::pow(10.0, 0.05 / sampleRate)) : 1.0f;
     energy_ = 0.0f;

@@ -1,5 +1,7 @@
 #include "chain/VoiceGate.h"
 
+#include "chain/Smoothing.h"
+
 #include <climits>
 
 namespace vmp {
@@ -11,10 +13,6 @@ constexpr double kSideLowPassHz = 3800.0;
 // α = sin(w0) / 1.4142, the Butterworth section.
 constexpr double kSideQ = 1.4142 / 2.0;
 
-float timeCoefficient(double seconds, double sampleRate) noexcept {
-    return sampleRate > 0.0 ? static_cast<float>(std::exp(-1.0 / (seconds * sampleRate))) : 0.0f;
-}
-
 // Whole part, kept inside int so odd rates or parameters cannot overflow the conversion.
 int wholeSamples(double samples) noexcept {
     if (!(samples > 0.0)) return 0;
@@ -25,9 +23,9 @@ int wholeSamples(double samples) noexcept {
 
 void VoiceGate::prepare(double sampleRate) {
     sampleRate_ = sampleRate;
-    peakAttackCoef_ = timeCoefficient(0.0005, sampleRate);
-    peakReleaseCoef_ = timeCoefficient(0.04, sampleRate);
-    powerCoef_ = timeCoefficient(0.008, sampleRate);
+    peakAttackCoef_ = smoothingCoefficient(0.0005, sampleRate);
+    peakReleaseCoef_ = smoothingCoefficient(0.04, sampleRate);
+    powerCoef_ = smoothingCoefficient(0.008, sampleRate);
 
     // Without a rate there is no frequency to design for; pass-through keeps the detector finite.
     const bool designable = sampleRate > 0.0;
@@ -47,8 +45,8 @@ void VoiceGate::prepare(double sampleRate) {
 
 void VoiceGate::configure(const ChainParams::Gate& p) noexcept {
     p_ = p;
-    gainAttackCoef_ = timeCoefficient(std::max(p.attackMs, 0.1f) * 0.001, sampleRate_);
-    gainReleaseCoef_ = timeCoefficient(std::max(p.releaseMs, 5.0f) * 0.001, sampleRate_);
+    gainAttackCoef_ = smoothingCoefficient(std::max(p.attackMs, 0.1f) * 0.001, sampleRate_);
+    gainReleaseCoef_ = smoothingCoefficient(std::max(p.releaseMs, 5.0f) * 0.001, sampleRate_);
     holdSamples_ = wholeSamples(std::max(p.holdMs, 0.0f) * 0.001 * sampleRate_);
 
     closeLevelDb_ = p.thresholdDb - std::max(p.hysteresisDb, 0.0f);

@@ -5,53 +5,26 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <random>
 #include <vector>
 
 #include "chain/RnnoiseNetwork.h"
+#include "tests/chain/TestSignals.h"
 
 namespace vmp {
 namespace {
 
+using test::voiceLike;
+using test::whiteNoise;
+
 constexpr int kFrame = NoiseSuppressor::kFrame;
 constexpr double kPi = 3.14159265358979323846;
 constexpr float kScale = 32767.0f;
-
-std::vector<float> whiteNoise(size_t count, double rms, unsigned seed) {
-    std::mt19937 random(seed);
-    std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
-    const float amplitude = static_cast<float>(rms * std::sqrt(3.0));
-    std::vector<float> samples(count);
-    for (float& s : samples) s = amplitude * uniform(random);
-    return samples;
-}
 
 std::vector<float> sine(size_t count, double freq, double rate, double amplitude) {
     std::vector<float> samples(count);
     for (size_t n = 0; n < count; ++n)
         samples[n] =
             static_cast<float>(amplitude * std::sin(2.0 * kPi * freq * static_cast<double>(n) / rate));
-    return samples;
-}
-
-// A voiced sound at 48 kHz that the network rates as speech: a gliding
-// 120-160 Hz fundamental with falling harmonics, in syllables of about 200 ms.
-std::vector<float> voiceLike(int frames, double amplitude) {
-    std::vector<float> samples(static_cast<size_t>(frames) * kFrame);
-    double phase = 0.0;
-    for (size_t n = 0; n < samples.size(); ++n) {
-        const double t = static_cast<double>(n) / 48000.0;
-        const double f0 = 140.0 + 20.0 * std::sin(2.0 * kPi * 0.7 * t);
-        phase += 2.0 * kPi * f0 / 48000.0;
-        double value = 0.0;
-        for (int h = 1; h <= 30; ++h) {
-            const double formant = 1.0 + 2.0 * std::exp(-std::pow((h * f0 - 700.0) / 300.0, 2.0)) +
-                                   1.0 * std::exp(-std::pow((h * f0 - 1200.0) / 400.0, 2.0));
-            value += formant * std::sin(h * phase) / h;
-        }
-        const double syllable = 0.5 - 0.5 * std::cos(2.0 * kPi * 2.5 * t);
-        samples[n] = static_cast<float>(amplitude * syllable * value);
-    }
     return samples;
 }
 

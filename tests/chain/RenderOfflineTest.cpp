@@ -6,22 +6,12 @@
 #include <vector>
 
 #include "chain/VoiceChain.h"
+#include "tests/chain/TestSignals.h"
 
 namespace vmp {
 namespace {
 
-ChainParams allStagesOff() {
-    ChainParams p = defaultChainParams();
-    p.highPass.enabled = false;
-    p.noise.level = 0;
-    p.gate.enabled = false;
-    p.eq.enabled = false;
-    p.deEsser.enabled = false;
-    p.comp.enabled = false;
-    p.enhancer.enabled = false;
-    p.limiter.enabled = false;
-    return p;
-}
+using test::allStagesOff;
 
 TEST(RenderOffline, EmptyInputGivesEmptyResult) {
     EXPECT_TRUE(renderOffline(defaultChainParams(), {}, 48000.0).empty());

@@ -4,51 +4,29 @@
 
 #include <cmath>
 #include <cstdint>
-#include <random>
 #include <thread>
 #include <vector>
 
 #include <wasm-rt.h>
 
 #include "RnnoiseModule.h"
+#include "tests/chain/TestSignals.h"
 
 namespace vmp {
 namespace {
 
-constexpr int kFrame = RnnoiseNetwork::kFrameSize;
-constexpr double kRate = 48000.0;
-constexpr double kPi = 3.14159265358979323846;
-
 // Signals are in 16-bit scale, as the network takes them.
 std::vector<float> whiteNoise(int frames, double dbfs, unsigned seed) {
-    std::mt19937 random(seed);
-    std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
-    const float amplitude = static_cast<float>(32767.0 * std::pow(10.0, dbfs / 20.0) * std::sqrt(3.0));
-    std::vector<float> samples(static_cast<size_t>(frames) * kFrame);
-    for (float& s : samples) s = amplitude * uniform(random);
-    return samples;
+    return test::whiteNoise(static_cast<size_t>(frames) * RnnoiseNetwork::kFrameSize,
+                            32767.0 * std::pow(10.0, dbfs / 20.0), seed);
 }
 
-// A voiced sound: a gliding 120-160 Hz fundamental with falling harmonics,
-// shaped into syllables of about 200 ms.
 std::vector<float> voiceLike(int frames) {
-    std::vector<float> samples(static_cast<size_t>(frames) * kFrame);
-    double phase = 0.0;
-    for (size_t n = 0; n < samples.size(); ++n) {
-        const double t = static_cast<double>(n) / kRate;
-        const double f0 = 140.0 + 20.0 * std::sin(2.0 * kPi * 0.7 * t);
-        phase += 2.0 * kPi * f0 / kRate;
-        double value = 0.0;
-        for (int h = 1; h <= 30; ++h) {
-            const double formant = 1.0 + 2.0 * std::exp(-std::pow((h * f0 - 700.0) / 300.0, 2.0)) +
-                                   1.0 * std::exp(-std::pow((h * f0 - 1200.0) / 400.0, 2.0));
-            value += formant * std::sin(h * phase) / h;
-        }
-        const double syllable = 0.5 - 0.5 * std::cos(2.0 * kPi * 2.5 * t);
-        samples[n] = static_cast<float>(3000.0 * syllable * value);
-    }
-    return samples;
+    return test::voiceLike(frames, 3000.0);
 }
+
+constexpr int kFrame = RnnoiseNetwork::kFrameSize;
+constexpr double kRate = 48000.0;
 
 struct FrameRun {
     std::vector<float> output;

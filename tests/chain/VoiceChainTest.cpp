@@ -7,23 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/chain/TestSignals.h"
+
 namespace vmp {
 namespace {
 
-ChainParams allStagesOff() {
-    ChainParams p = defaultChainParams();
-    p.highPass.enabled = false;
-    p.hum.enabled = false;
-    p.noise.level = 0;
-    p.gate.enabled = false;
-    p.leveler.enabled = false;
-    p.eq.enabled = false;
-    p.deEsser.enabled = false;
-    p.comp.enabled = false;
-    p.enhancer.enabled = false;
-    p.limiter.enabled = false;
-    return p;
-}
+using test::allStagesOff;
 
 // Configured before prepare, as offline rendering does: gains start at their targets.
 void start(VoiceChain& chain, const ChainParams& p, double rate = 48000.0) {
@@ -250,9 +239,12 @@ struct LatencyCase {
 
 TEST(VoiceChain, LatencyIsTheSumOfSuppressorGateAndLimiterDelays) {
     const LatencyCase cases[] = {
-        {2, 1, 1, true, 48000.0, 960 + 480 + 71},       {3, 1, 1, true, 48000.0, 960 + 512 + 480 + 71},
-        {2, 0, 1, true, 48000.0, 512 + 480 + 71},       {2, 1, 1, true, 44100.0, 512 + 441 + 65},
-        {0, 1, 0, false, 48000.0, 0},                   {0, 1, 0, true, 96000.0, 143},
+        {2, 1, 1, true, 48000.0, 960 + 480 + 71},
+        {3, 1, 1, true, 48000.0, 960 + 512 + 480 + 71},
+        {2, 0, 1, true, 48000.0, 512 + 480 + 71},
+        {2, 1, 1, true, 44100.0, 512 + 441 + 65},
+        {0, 1, 0, false, 48000.0, 0},
+        {0, 1, 0, true, 96000.0, 143},
     };
     for (const LatencyCase& c : cases) {
         ChainParams p = defaultChainParams();
@@ -262,7 +254,8 @@ TEST(VoiceChain, LatencyIsTheSumOfSuppressorGateAndLimiterDelays) {
         p.limiter.enabled = c.limiter;
         VoiceChain chain;
         start(chain, p, c.rate);
-        EXPECT_EQ(chain.latencySamples(), c.expected) << c.noiseLevel << "/" << c.noiseEngine << " at " << c.rate;
+        EXPECT_EQ(chain.latencySamples(), c.expected)
+            << c.noiseLevel << "/" << c.noiseEngine << " at " << c.rate;
     }
 }
 
