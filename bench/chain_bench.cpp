@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "chain/HandOver.h"
-#include "chain/NoiseSuppressor.h"
 #include "chain/RnnoiseNetwork.h"
 #include "chain/VoiceChain.h"
 
@@ -78,6 +77,62 @@ BENCHMARK(ChainBlock)
     ->Args({480, 0})
     ->Args({480, 1})
     ->Unit(benchmark::kMicrosecond);
+
+// Every stage alone with the default settings at 48 kHz, one 10 ms block.
+template <typename Stage, typename Group>
+void runStage(benchmark::State& state, Stage& stage, const Group& group) {
+    stage.configure(group);
+    const auto input = noiseBlock(480, 0.1f);
+    float sink = 0.0f;
+    for (auto _ : state)
+        for (float x : input) sink += stage.process(x);
+    benchmark::DoNotOptimize(sink);
+    state.SetItemsProcessed(state.iterations() * 480);
+}
+
+template <typename Stage, auto Group>
+void StageBlock(benchmark::State& state) {
+    Stage stage;
+    stage.prepare(48000.0);
+    runStage(state, stage, vmp::defaultChainParams().*Group);
+}
+BENCHMARK(StageBlock<vmp::HighPassFilter, &vmp::ChainParams::highPass>)->Unit(benchmark::kMicrosecond);
+BENCHMARK(StageBlock<vmp::VoiceGate, &vmp::ChainParams::gate>)->Unit(benchmark::kMicrosecond);
+BENCHMARK(StageBlock<vmp::ParametricEq, &vmp::ChainParams::eq>)->Unit(benchmark::kMicrosecond);
+BENCHMARK(StageBlock<vmp::DeEsser, &vmp::ChainParams::deEsser>)->Unit(benchmark::kMicrosecond);
+BENCHMARK(StageBlock<vmp::Compressor, &vmp::ChainParams::comp>)->Unit(benchmark::kMicrosecond);
+BENCHMARK(StageBlock<vmp::Enhancer, &vmp::ChainParams::enhancer>)->Unit(benchmark::kMicrosecond);
+
+void HumFilterBlock(benchmark::State& state) {
+    vmp::HumFilter hum;
+    hum.prepare(48000.0);
+    vmp::ChainParams::Hum group = vmp::defaultChainParams().hum;
+    group.enabled = true;
+    runStage(state, hum, group);
+}
+BENCHMARK(HumFilterBlock)->Unit(benchmark::kMicrosecond);
+
+void LevelerBlock(benchmark::State& state) {
+    vmp::VocalLeveler leveler;
+    leveler.prepare(48000.0);
+    vmp::ChainParams::Leveler group = vmp::defaultChainParams().leveler;
+    group.enabled = true;
+    leveler.configure(group);
+    const auto input = noiseBlock(480, 0.1f);
+    float sink = 0.0f;
+    for (auto _ : state)
+        for (float x : input) sink += leveler.process(x, true);
+    benchmark::DoNotOptimize(sink);
+    state.SetItemsProcessed(state.iterations() * 480);
+}
+BENCHMARK(LevelerBlock)->Unit(benchmark::kMicrosecond);
+
+void LimiterBlock(benchmark::State& state) {
+    vmp::LookaheadLimiter limiter;
+    limiter.prepare(48000.0, 5.0);
+    runStage(state, limiter, vmp::defaultChainParams().limiter);
+}
+BENCHMARK(LimiterBlock)->Unit(benchmark::kMicrosecond);
 
 void ParamsHandOverRoundTrip(benchmark::State& state) {
     vmp::ParamsHandOver handOver(vmp::defaultChainParams());

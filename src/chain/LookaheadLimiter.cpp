@@ -12,20 +12,6 @@ float smoothingCoefficientMs(double ms, double sampleRate) noexcept {
     return smoothingCoefficient(ms * 0.001, sampleRate);
 }
 
-// Four independent minima so the scan vectorises.
-float minimumOf(const float* values, int count) noexcept {
-    float m0 = 1.0f, m1 = 1.0f, m2 = 1.0f, m3 = 1.0f;
-    int i = 0;
-    for (; i + 4 <= count; i += 4) {
-        m0 = std::min(m0, values[i]);
-        m1 = std::min(m1, values[i + 1]);
-        m2 = std::min(m2, values[i + 2]);
-        m3 = std::min(m3, values[i + 3]);
-    }
-    for (; i < count; ++i) m0 = std::min(m0, values[i]);
-    return std::min(std::min(m0, m1), std::min(m2, m3));
-}
-
 // Largest gain that keeps |x| at or below the ceiling even after rounding, so a
 // steady over-level signal is not counted as clipping by one rounding step.
 float requiredGain(float magnitude, float ceiling) noexcept {
@@ -44,8 +30,8 @@ void LookaheadLimiter::prepare(double sampleRate, double maxLookaheadMs) {
     maxL_ = std::max(static_cast<int>(std::clamp(maxSamples, 0.0, 1e7)) + 1, 2);
     const auto ringSize = static_cast<std::size_t>(maxL_ + 1);
     delay_.assign(ringSize, 0.0f);
-    required_.assign(ringSize, 1.0f);
     windowMin_.assign(ringSize, 1.0f);
+    candidates_.assign(ringSize, {});
     L_ = 0;
     configure(p_);
     reset();
@@ -66,19 +52,29 @@ void LookaheadLimiter::configure(const ChainParams::Limiter& p) noexcept {
 
 void LookaheadLimiter::reset() noexcept {
     std::fill(delay_.begin(), delay_.end(), 0.0f);
-    std::fill(required_.begin(), required_.end(), 1.0f);
     std::fill(windowMin_.begin(), windowMin_.end(), 1.0f);
+    candidateFront_ = candidateCount_ = 0;
+    sampleNumber_ = 0;
     writeIndex_ = 0;
     gain_ = 1.0f;
     windowSum_ = L_;
 }
 
-float LookaheadLimiter::windowMinimum() const noexcept {
-    const int first = writeIndex_ - L_ + 1;
-    if (first >= 0) return minimumOf(required_.data() + first, L_);
-    const int n = maxL_ + 1;
-    return std::min(minimumOf(required_.data(), writeIndex_ + 1),
-                    minimumOf(required_.data() + first + n, -first));
+// The minimum of the last L required gains, kept as a queue of the candidates
+// that can still become the minimum (rising values, oldest first): the same
+// result as scanning the window, at a constant cost per sample on average.
+// Gains before a reset count as 1, which never lowers a minimum.
+float LookaheadLimiter::windowMinimum(float required) noexcept {
+    const int capacity = static_cast<int>(candidates_.size());
+    auto at = [&](int i) -> Candidate& { return candidates_[(candidateFront_ + i) % capacity]; };
+    ++sampleNumber_;
+    while (candidateCount_ > 0 && at(candidateCount_ - 1).gain >= required) --candidateCount_;
+    at(candidateCount_++) = {required, sampleNumber_};
+    while (at(0).sampleNumber <= sampleNumber_ - L_) {
+        candidateFront_ = (candidateFront_ + 1) % capacity;
+        --candidateCount_;
+    }
+    return at(0).gain;
 }
 
 double LookaheadLimiter::exactWindowSum() const noexcept {
@@ -93,9 +89,7 @@ float LookaheadLimiter::process(float x) noexcept {
     const int n = maxL_ + 1;
     writeIndex_ = writeIndex_ + 1 == n ? 0 : writeIndex_ + 1;
     delay_[writeIndex_] = x;
-    required_[writeIndex_] = requiredGain(std::fabs(x), ceiling_);
-
-    const float e = windowMinimum();
+    const float e = windowMinimum(requiredGain(std::fabs(x), ceiling_));
     windowSum_ += static_cast<double>(e) - windowMin_[(writeIndex_ + n - L_) % n];
     windowMin_[writeIndex_] = e;
     // Once per lap the sum starts afresh, so rounding cannot pile up.

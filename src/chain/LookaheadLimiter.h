@@ -30,7 +30,12 @@ class LookaheadLimiter {
     double windowSum() const noexcept { return windowSum_; }
 
   private:
-    float windowMinimum() const noexcept;
+    struct Candidate {
+        float gain = 1.0f;
+        long long sampleNumber = 0;
+    };
+
+    float windowMinimum(float required) noexcept;
     double exactWindowSum() const noexcept;
 
     double sampleRate_ = 48000.0;
@@ -41,8 +46,11 @@ class LookaheadLimiter {
     int L_ = 0;     // 0 until prepared
     int maxL_ = 0;  // ring length is maxL_ + 1
     std::vector<float> delay_;
-    std::vector<float> required_;
     std::vector<float> windowMin_;
+    std::vector<Candidate> candidates_;
+    int candidateFront_ = 0;
+    int candidateCount_ = 0;
+    long long sampleNumber_ = 0;
     int writeIndex_ = 0;
     double windowSum_ = 0.0;
     int clipCount_ = 0;
