@@ -3,6 +3,7 @@
 #include <cmath>
 #include <sstream>
 
+#include "chain/FactoryPresets.h"
 #include "cli/AudioFiles.h"
 #include "cli/CliCommands.h"
 
@@ -107,6 +108,26 @@ TEST_F(CliRender, PresetsAndSettingsShapeTheResult) {
     const CliRun byName = run({"render", path(input), path(natural), "--preset", "Natural Studio"});
     EXPECT_EQ(byName.exitCode, kExitOk) << byName.err;
     EXPECT_TRUE(natural.existsAsFile());
+}
+
+// Every factory preset renders a real file of the input's length whose peaks
+// stay under the limiter's ceiling of -1 dBFS.
+TEST_F(CliRender, EveryFactoryPresetRenders) {
+    const auto original = readMonoRecording(input, 0);
+    ASSERT_TRUE(original);
+    for (const FactoryPreset& preset : factoryPresets()) {
+        const juce::File output = folder.getChildFile(preset.id + ".wav");
+        const CliRun result =
+            run({"render", path(input), path(output), "--preset", preset.name, "--set", "input.gainDb=20"});
+        ASSERT_EQ(result.exitCode, kExitOk) << preset.name << ": " << result.err;
+        const auto rendered = readMonoRecording(output, 0);
+        ASSERT_TRUE(rendered) << preset.name;
+        EXPECT_EQ(rendered->samples.size(), original->samples.size()) << preset.name;
+        float peak = 0.0f;
+        for (float s : rendered->samples) peak = std::max(peak, std::fabs(s));
+        EXPECT_GT(peak, 0.01f) << preset.name;
+        EXPECT_LE(peak, std::pow(10.0f, -1.0f / 20.0f) + 1e-6f) << preset.name;
+    }
 }
 
 TEST_F(CliRender, BadInputExitsWithTwoAndLeavesNoOutput) {
