@@ -2,6 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdint>
 #include <random>
 #include <vector>
 
@@ -10,6 +11,14 @@
 #include "chain/VoiceChain.h"
 
 namespace {
+
+// Items are samples at 48 kHz: reports how many times faster than real time a stage runs.
+void countSamples(benchmark::State& state, std::int64_t samplesPerIteration) {
+    state.SetItemsProcessed(state.iterations() * samplesPerIteration);
+    state.counters["x_realtime"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * samplesPerIteration) / 48000.0,
+                           benchmark::Counter::kIsRate);
+}
 
 std::vector<float> noiseBlock(size_t count, float amplitude) {
     std::mt19937 random(42);
@@ -24,7 +33,7 @@ void RnnoiseFrame(benchmark::State& state) {
     const auto input = noiseBlock(vmp::RnnoiseNetwork::kFrameSize, 3000.0f);
     std::vector<float> output(input.size());
     for (auto _ : state) benchmark::DoNotOptimize(network->processFrame(input.data(), output.data()));
-    state.SetItemsProcessed(state.iterations());
+    countSamples(state, vmp::RnnoiseNetwork::kFrameSize);
 }
 BENCHMARK(RnnoiseFrame)->Unit(benchmark::kMicrosecond);
 
@@ -40,7 +49,7 @@ void NoiseSuppressorBlock(benchmark::State& state) {
     for (auto _ : state)
         for (float x : input) sink += suppressor.process(x);
     benchmark::DoNotOptimize(sink);
-    state.SetItemsProcessed(state.iterations() * 480);
+    countSamples(state, 480);
 }
 BENCHMARK(NoiseSuppressorBlock)
     ->ArgNames({"rate", "level", "engine"})
@@ -70,7 +79,7 @@ void ChainBlock(benchmark::State& state) {
         chain.process(block.data(), static_cast<int>(block.size()));
         benchmark::DoNotOptimize(block.data());
     }
-    state.SetItemsProcessed(state.iterations() * state.range(0));
+    countSamples(state, state.range(0));
 }
 BENCHMARK(ChainBlock)
     ->ArgNames({"samples", "heavy"})
@@ -87,7 +96,7 @@ void runStage(benchmark::State& state, Stage& stage, const Group& group) {
     for (auto _ : state)
         for (float x : input) sink += stage.process(x);
     benchmark::DoNotOptimize(sink);
-    state.SetItemsProcessed(state.iterations() * 480);
+    countSamples(state, 480);
 }
 
 template <typename Stage, auto Group>
@@ -123,7 +132,7 @@ void LevelerBlock(benchmark::State& state) {
     for (auto _ : state)
         for (float x : input) sink += leveler.process(x, true);
     benchmark::DoNotOptimize(sink);
-    state.SetItemsProcessed(state.iterations() * 480);
+    countSamples(state, 480);
 }
 BENCHMARK(LevelerBlock)->Unit(benchmark::kMicrosecond);
 

@@ -12,9 +12,10 @@ add_compile_definitions(JUCE_DISPLAY_SPLASH_SCREEN=0 JUCE_USE_DARK_SPLASH_SCREEN
 add_library(vmp_juce_headless STATIC)
 target_link_libraries(vmp_juce_headless
     PRIVATE juce::juce_core juce::juce_events juce::juce_data_structures juce::juce_audio_basics
-            juce::juce_audio_formats
+            juce::juce_audio_formats juce::juce_audio_devices
     PUBLIC PkgConfig::VMP_CODECS juce::juce_recommended_config_flags)
 target_compile_definitions(vmp_juce_headless PUBLIC JUCE_USE_CURL=0 JUCE_WEB_BROWSER=0
-    JUCE_USE_FLAC=1 JUCE_USE_OGGVORBIS=1 JUCE_USE_MP3AUDIOFORMAT=0 JUCE_STANDALONE_APPLICATION=1)
+    JUCE_USE_FLAC=1 JUCE_USE_OGGVORBIS=1 JUCE_USE_MP3AUDIOFORMAT=0 JUCE_STANDALONE_APPLICATION=1
+    JUCE_ALSA=1 JUCE_JACK=1 JUCE_MODAL_LOOPS_PERMITTED=1)
 target_include_directories(vmp_juce_headless SYSTEM INTERFACE $<TARGET_PROPERTY:vmp_juce_headless,INCLUDE_DIRECTORIES>)
 target_compile_definitions(vmp_juce_headless INTERFACE $<TARGET_PROPERTY:vmp_juce_headless,COMPILE_DEFINITIONS>)

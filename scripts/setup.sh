@@ -9,6 +9,8 @@ packages=(
   wabt
   libfftw3-dev
   clang-format
+  libpulse-dev libjack-jackd2-dev libasound2-dev
+  pulseaudio pulseaudio-utils sox
   ffmpeg bc
 )
 

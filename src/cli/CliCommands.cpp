@@ -6,6 +6,7 @@
 
 #include "chain/ChainParams.h"
 #include "chain/FactoryPresets.h"
+#include "cli/EngineCommands.h"
 #include "cli/RenderCommand.h"
 
 namespace vmp::cli {
@@ -65,6 +66,9 @@ const std::vector<Command>& commands() {
         {"presets", "presets", "list the factory presets", listPresets},
         {"params", "params [--preset NAME]", "print every chain parameter as key=value", printParams},
         {"render", kRenderUsage, "process a WAV or FLAC file through the voice chain", runRender},
+        {"devices", kDevicesUsage, "list the audio device types and devices", runDevices},
+        {"live", kLiveUsage, "run the voice chain live from a microphone into a cable, status once a second",
+         runLive},
     };
     return table;
 }

@@ -1,0 +1,35 @@
+#include "AudioEndpoints.h"
+
+#if JUCE_LINUX
+#include "linux/PulseAudioEndpoints.h"
+#endif
+
+namespace vmp {
+namespace {
+
+#if !JUCE_LINUX
+// Until this system has its own implementation every operation says so.
+class UnavailableAudioEndpoints final : public AudioEndpoints {
+  public:
+    juce::String getDefaultMicId() override { return {}; }
+    juce::String getDefaultMicName() override { return {}; }
+    juce::String setDefaultMicById(const juce::String&) override { return kNotAvailableText; }
+    juce::String setDefaultMicByName(const juce::StringArray&) override { return kNotAvailableText; }
+    juce::String openSoundControlPanel() override { return kNotAvailableText; }
+    juce::String openMicrophonePrivacySettings() override { return kNotAvailableText; }
+    juce::String findOrCreateVirtualCable() override { return kNotAvailableText; }
+    bool virtualCableExists() override { return false; }
+};
+#endif
+
+}  // namespace
+
+std::unique_ptr<AudioEndpoints> createAudioEndpoints() {
+#if JUCE_LINUX
+    return std::make_unique<PulseAudioEndpoints>();
+#else
+    return std::make_unique<UnavailableAudioEndpoints>();
+#endif
+}
+
+}  // namespace vmp

@@ -1,0 +1,185 @@
+// The engine against a real (throw-away) PulseAudio server: null sinks stand in
+// for the microphone, the virtual cable and headphones.
+#include "engine/AudioEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "tests/chain/TestSignals.h"
+#include "tests/support/PulseAudioServer.h"
+#include "tests/support/TestTones.h"
+
+namespace vmp {
+namespace {
+
+class LogCollector : public juce::Logger {
+public:
+    void logMessage(const juce::String& message) override {
+        const juce::ScopedLock lock(mutex_);
+        lines_.add(message);
+    }
+    bool contains(const juce::String& fragment) const {
+        const juce::ScopedLock lock(mutex_);
+        for (const auto& line : lines_)
+            if (line.contains(fragment)) return true;
+        return false;
+    }
+
+private:
+    juce::CriticalSection mutex_;
+    juce::StringArray lines_;
+};
+
+class AudioEngineOnServer : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        server_ = new test::PulseAudioServer();
+        ASSERT_TRUE(server_->start({{"mic_sim", "MicSim"}, {"cable_sim", "CableSim"}, {"phones", "Phones"}}));
+    }
+    static void TearDownTestSuite() {
+        delete server_;
+        server_ = nullptr;
+    }
+
+    void SetUp() override {
+        ASSERT_NE(server_, nullptr);
+        juce::Logger::setCurrentLogger(&log_);
+        engine_ = std::make_unique<AudioEngine>();
+        ASSERT_EQ(engine_->deviceType(), "PulseAudio");
+        engine_->publishParams(test::allStagesOff());
+        folder_ = server_->getFolder().getChildFile("engine-test");
+        folder_.createDirectory();
+    }
+
+    void TearDown() override {
+        engine_.reset();
+        juce::Logger::setCurrentLogger(nullptr);
+        server_->unloadRuntimeModules();
+    }
+
+    static void runFor(int milliseconds) { juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds); }
+
+    void openMicAndCable() {
+        ASSERT_EQ(engine_->setInputDevice("Monitor of MicSim"), "");
+        ASSERT_EQ(engine_->setCableDevice("CableSim"), "");
+    }
+
+    // Plays a tone into the simulated microphone and records the cable's monitor.
+    test::ToneMeasurement toneThroughCable(double frequency, double seconds, float amplitude) {
+        const auto tone = folder_.getChildFile("tone.wav");
+        const auto recording = folder_.getChildFile("cable.wav");
+        EXPECT_TRUE(test::writeToneWav(tone, frequency, seconds, 48000.0, amplitude));
+        auto recorder = server_->startRecording("cable_sim.monitor", recording);
+        runFor(300);
+        EXPECT_TRUE(server_->play(tone, "mic_sim"));
+        runFor(300);
+        recorder.reset();
+        double rate = 0.0;
+        const auto samples = test::readWavChannel(recording, rate);
+        // Only the middle of the tone: its start and end carry the path's delay.
+        const size_t skip = static_cast<size_t>(rate * 0.8);
+        if (samples.size() < 3 * skip) return {};
+        return test::measureTone(samples.data() + skip, samples.size() - 2 * skip, rate);
+    }
+
+    static test::PulseAudioServer* server_;
+    LogCollector log_;
+    std::unique_ptr<AudioEngine> engine_;
+    juce::File folder_;
+};
+
+test::PulseAudioServer* AudioEngineOnServer::server_ = nullptr;
+
+TEST_F(AudioEngineOnServer, ListsTheServersDevicesByDescription) {
+    EXPECT_TRUE(engine_->listInputDevices().contains("Monitor of MicSim"));
+    EXPECT_TRUE(engine_->listOutputDevices().contains("CableSim"));
+    EXPECT_TRUE(engine_->listDeviceTypes().contains("PulseAudio"));
+}
+
+TEST_F(AudioEngineOnServer, ToneFromTheMicrophoneReachesTheCableAtItsPitchAndLevel) {
+    openMicAndCable();
+    const auto measured = toneThroughCable(440.0, 3.0, 0.5f);
+    EXPECT_NEAR(measured.frequency, 440.0, 440.0 * 0.002);
+    EXPECT_NEAR(20.0 * std::log10(measured.rms), 20.0 * std::log10(0.5 / std::sqrt(2.0)), 0.5);
+
+    ChainParams louder = test::allStagesOff();
+    louder.output.gainDb = 6.0f;
+    engine_->publishParams(louder);
+    const auto boosted = toneThroughCable(440.0, 3.0, 0.25f);
+    EXPECT_NEAR(20.0 * std::log10(boosted.rms), 20.0 * std::log10(0.25 / std::sqrt(2.0)) + 6.0, 0.5);
+}
+
+TEST_F(AudioEngineOnServer, SteadyStateKeepsTheCableBufferNearItsTargetWithoutUnderruns) {
+    openMicAndCable();
+    const auto tone = folder_.getChildFile("long.wav");
+    ASSERT_TRUE(test::writeToneWav(tone, 300.0, 12.0, 48000.0, 0.3f));
+    auto player = server_->startPlaying(tone, "mic_sim");
+    runFor(2000);
+    const int underrunsAfterStart = engine_->getStatus().underruns;
+    runFor(8000);
+    const EngineStatus status = engine_->getStatus();
+    EXPECT_TRUE(status.inputOpen);
+    EXPECT_TRUE(status.cableOpen);
+    EXPECT_EQ(status.underruns, underrunsAfterStart);
+    // The reserve the reader keeps: one cable block, one input block and 3 ms.
+    const double needMs = (status.bufferSize + status.bufferSize + 144) * 1000.0 / 48000.0;
+    EXPECT_NEAR(status.cableBufferMs, needMs, needMs * 0.5);
+    EXPECT_GT(status.latencyToCableMs, status.chainLatencyMs + status.cableBufferMs);
+    EXPECT_LT(status.latencyToCableMs, 120.0f);
+    EXPECT_GT(status.cpuLoad, 0.0f);
+}
+
+TEST_F(AudioEngineOnServer, ReconnectsAMicrophoneThatComesBackAndReportsItLostMeanwhile) {
+    openMicAndCable();
+    runFor(1200);
+    ASSERT_TRUE(engine_->getStatus().inputOpen);
+
+    ASSERT_TRUE(server_->unloadSink("mic_sim"));
+    runFor(1200);
+    EngineStatus status = engine_->getStatus();
+    EXPECT_FALSE(status.inputOpen);
+    EXPECT_TRUE(status.inputLost);
+
+    ASSERT_TRUE(server_->loadSink({"mic_sim", "MicSim"}));
+    runFor(3200);
+    status = engine_->getStatus();
+    EXPECT_TRUE(status.inputOpen);
+    EXPECT_FALSE(status.inputLost);
+    EXPECT_TRUE(log_.contains(juce::String::fromUTF8("Mikrofon wieder verfügbar – verbinde neu: Monitor of MicSim")));
+}
+
+TEST_F(AudioEngineOnServer, ReconnectsTheCableSilentlyButLeavesALostMonitorClosed) {
+    openMicAndCable();
+    ASSERT_EQ(engine_->setMonitorDevice("Phones"), "");
+    runFor(1200);
+    ASSERT_TRUE(engine_->getStatus().cableOpen);
+    ASSERT_TRUE(engine_->getStatus().monitorOpen);
+
+    ASSERT_TRUE(server_->unloadSink("cable_sim"));
+    ASSERT_TRUE(server_->unloadSink("phones"));
+    runFor(1200);
+    EXPECT_FALSE(engine_->getStatus().cableOpen);
+    EXPECT_FALSE(engine_->getStatus().monitorOpen);
+
+    ASSERT_TRUE(server_->loadSink({"cable_sim", "CableSim"}));
+    ASSERT_TRUE(server_->loadSink({"phones", "Phones"}));
+    runFor(4200);
+    EXPECT_TRUE(engine_->getStatus().cableOpen);
+    EXPECT_FALSE(engine_->getStatus().monitorOpen);
+    EXPECT_FALSE(log_.contains("CableSim"));
+}
+
+TEST_F(AudioEngineOnServer, UnknownDeviceNameLeavesTheSlotClosedButWanted) {
+    const juce::String error = engine_->setInputDevice("No Such Microphone");
+    EXPECT_TRUE(error.isNotEmpty());
+    EXPECT_EQ(engine_->wantedInput(), "No Such Microphone");
+    runFor(1200);
+    const EngineStatus status = engine_->getStatus();
+    EXPECT_FALSE(status.inputOpen);
+    EXPECT_EQ(status.inputError, error);
+}
+
+}  // namespace
+}  // namespace vmp

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <gtest/gtest.h>
+#include <juce_core/juce_core.h>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "Subprocess.h"
+
+namespace vmp::test {
+
+// A throw-away PulseAudio server in a temporary folder, with null sinks whose
+// monitors stand in for microphones. While it runs, this process's
+// environment points every libpulse client (the code under test, pactl,
+// paplay, parecord) at it; stop() restores the environment and removes the
+// folder. Tests start and stop it on the test thread, typically once per suite.
+class PulseAudioServer {
+  public:
+    struct NullSink {
+        juce::String name;
+        juce::String description;
+    };
+    // A source that is no monitor, like a real microphone; it records silence.
+    struct NullSource {
+        juce::String name;
+        juce::String description;
+        int channels = 1;
+    };
+
+    PulseAudioServer() = default;
+    ~PulseAudioServer();
+    PulseAudioServer(const PulseAudioServer&) = delete;
+    PulseAudioServer& operator=(const PulseAudioServer&) = delete;
+
+    ::testing::AssertionResult start(const std::vector<NullSink>& sinks, const std::vector<NullSource>& sources = {});
+    void stop();
+
+    // Runs pactl with these arguments; its output goes to *output when given.
+    ::testing::AssertionResult pactl(const juce::StringArray& arguments, juce::String* output = nullptr);
+    // Loads a module at run time; the module index, or nothing on failure.
+    std::optional<int> loadModule(const juce::String& module, const juce::StringArray& arguments);
+    ::testing::AssertionResult unloadModule(int index);
+
+    // Unloads every module loaded at run time whose arguments mention the
+    // fragment, whoever loaded it.
+    ::testing::AssertionResult unloadModulesMentioning(const juce::String& fragment);
+    // Unloads what loadSink and loadNullSource added, e.g. from TearDown.
+    void unloadRuntimeModules();
+
+    // Hot-plug: a null sink appears (with its monitor) or vanishes.
+    ::testing::AssertionResult loadSink(const NullSink& sink);
+    ::testing::AssertionResult unloadSink(const juce::String& name);
+    ::testing::AssertionResult loadSource(const NullSource& source);
+
+    // paplay into a sink, waiting until the file has been played.
+    ::testing::AssertionResult play(const juce::File& wav, const juce::String& sink);
+    std::unique_ptr<Subprocess> startPlaying(const juce::File& wav, const juce::String& sink);
+    // parecord of a source (e.g. "speakers.monitor") into a mono float WAV at
+    // 48000 Hz; terminating the process finishes the file.
+    std::unique_ptr<Subprocess> startRecording(const juce::String& source, const juce::File& wav);
+
+    juce::File getFolder() const { return folder_; }
+
+  private:
+    static juce::StringArray nullSinkArguments(const NullSink& sink);
+    static juce::StringArray nullSourceArguments(const NullSource& source);
+    void pointEnvironmentAtServer();
+    void restoreEnvironment();
+    bool answers();
+
+    juce::File folder_;
+    Subprocess daemon_;
+    std::map<juce::String, int> runtimeModules_;  // by sink or source name
+    std::map<juce::String, std::optional<juce::String>> savedEnvironment_;
+};
+
+}  // namespace vmp::test

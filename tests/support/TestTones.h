@@ -1,0 +1,25 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstddef>
+#include <vector>
+
+namespace vmp::test {
+
+// A sine tone written as a 16-bit stereo WAV file.
+bool writeToneWav(const juce::File& file, double frequency, double seconds, double sampleRate, float amplitude);
+
+// The first channel of a WAV file; empty when it cannot be read.
+std::vector<float> readWavChannel(const juce::File& file, double& sampleRate);
+
+// What a recording holds between its first and its last rising zero crossing.
+struct ToneMeasurement {
+    double frequency = 0.0;  // from the median period
+    double seconds = 0.0;    // length of the span
+    double rms = 0.0;        // level in the span
+};
+
+ToneMeasurement measureTone(const float* samples, size_t count, double sampleRate);
+
+}  // namespace vmp::test
