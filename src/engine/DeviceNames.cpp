@@ -15,13 +15,13 @@ bool containsAny(const juce::String& name, std::initializer_list<const char*> fr
 
 bool isCableName(const juce::String& name) {
     return containsAny(name, {"CABLE Input", "CABLE-A Input", "CABLE-B Input", "VB-Audio Virtual Cable",
-                              kVirtualCableDescription});
+                              kVirtualCableSinkDescription});
 }
 
 bool isCableRecordingName(const juce::String& name) {
     // The cable description also covers the sink's monitor source
     // ("Monitor of Velmora Pro Virtual Cable"), whatever language it is named in.
-    return containsAny(name, {"CABLE Output", "VB-Audio", kVirtualMicDescription, kVirtualCableDescription});
+    return containsAny(name, {"CABLE Output", "VB-Audio", kVirtualMicSourceDescription, kVirtualCableSinkDescription});
 }
 
 bool isCableLikeMicName(const juce::String& name) {
@@ -39,7 +39,7 @@ bool isLoudspeakerName(const juce::String& name) {
 juce::StringArray defaultMicCandidates() {
     // The last one is the Linux virtual source, and also the name the user may
     // give the cable's recording side on Windows.
-    return {"CABLE Output", "VB-Audio Virtual Cable", kVirtualMicDescription};
+    return {"CABLE Output", "VB-Audio Virtual Cable", kVirtualMicSourceDescription};
 }
 
 }  // namespace vmp

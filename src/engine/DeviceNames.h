@@ -2,12 +2,9 @@
 
 #include <juce_core/juce_core.h>
 
-namespace vmp {
+#include "platform/VirtualCableNames.h"
 
-// The virtual cable this program creates on Linux: a sink the cable slot plays
-// into, and a source that other programs choose as their microphone.
-inline constexpr const char* kVirtualCableDescription = "Velmora Pro Virtual Cable";
-inline constexpr const char* kVirtualMicDescription = "Velmora Pro Microphone";
+namespace vmp {
 
 // Device kinds recognised by name, ignoring letter case. Pure; any thread.
 

@@ -48,6 +48,7 @@ juce::String DeviceSlot::open(const juce::String& typeName, const juce::String& 
                               int bufferSize) {
     close();
     if (name.isEmpty()) return {};
+    manager_.getAvailableDeviceTypes();  // the manager creates its types on first use only
     if (manager_.getCurrentAudioDeviceType() != typeName) {
         manager_.setCurrentAudioDeviceType(typeName, false);
         manager_.closeAudioDevice();

@@ -5,9 +5,10 @@
 #endif
 
 namespace vmp {
-namespace {
 
 #if !JUCE_LINUX
+namespace {
+
 // Until this system has its own implementation every operation says so.
 class UnavailableAudioEndpoints final : public AudioEndpoints {
   public:
@@ -20,9 +21,9 @@ class UnavailableAudioEndpoints final : public AudioEndpoints {
     juce::String findOrCreateVirtualCable() override { return kNotAvailableText; }
     bool virtualCableExists() override { return false; }
 };
-#endif
 
 }  // namespace
+#endif
 
 std::unique_ptr<AudioEndpoints> createAudioEndpoints() {
 #if JUCE_LINUX

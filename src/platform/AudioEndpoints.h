@@ -11,7 +11,8 @@ namespace vmp {
 // block for the short time the system takes; call them on the message thread.
 class AudioEndpoints {
   public:
-    static inline const juce::String kNotAvailableText = juce::String::fromUTF8("Auf diesem System nicht verfügbar.");
+    static inline const juce::String kNotAvailableText =
+        juce::String::fromUTF8("Auf diesem System nicht verfügbar.");
 
     virtual ~AudioEndpoints() = default;
 

@@ -45,6 +45,8 @@ protected:
 
     void SetUp() override {
         ASSERT_NE(server_, nullptr);
+        // The test's thread delivers the engine's timer and device messages.
+        juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
         juce::Logger::setCurrentLogger(&log_);
         engine_ = std::make_unique<AudioEngine>();
         ASSERT_EQ(engine_->deviceType(), "PulseAudio");

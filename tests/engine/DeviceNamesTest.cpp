@@ -56,8 +56,8 @@ TEST(DeviceNames, RecogniseDeviceKindsByFragmentIgnoringCase) {
 
 TEST(DeviceNames, LinuxCableNamesAndDefaultMicCandidates) {
     // The platform layer creates the devices under these names, and the tests above rely on them.
-    EXPECT_STREQ(kVirtualCableDescription, "Velmora Pro Virtual Cable");
-    EXPECT_STREQ(kVirtualMicDescription, "Velmora Pro Microphone");
+    EXPECT_STREQ(kVirtualCableSinkDescription, "Velmora Pro Virtual Cable");
+    EXPECT_STREQ(kVirtualMicSourceDescription, "Velmora Pro Microphone");
     EXPECT_EQ(defaultMicCandidates(),
               juce::StringArray({"CABLE Output", "VB-Audio Virtual Cable", "Velmora Pro Microphone"}));
 }

@@ -447,19 +447,18 @@ TEST_P(OutputFifoStream, FollowsRateAndDriftWithoutGapsOrPitchError) {
 
 // With a ramp the output tells its read position, so the delay behind the
 // input device's own position is seen at every read: it stays at the settled
-// fill between input blocks instead of sawing by a block.
+// fill between input blocks instead of sawing by a block. (The ramp stays
+// below 2^24, where floats still step by at most one sample.)
 TEST_P(OutputFifoStream, DelayStaysAtTheSettledFill) {
     const StreamCase& c = GetParam();
     OutputFifo fifo;
     double minDelay = 1e9;
     double maxDelay = 0.0;
     runClocks(
-        fifo, c, 60.0, [](std::int64_t k) { return static_cast<float>(k % (1 << 20) + 1); },
+        fifo, c, 60.0, [](std::int64_t k) { return static_cast<float>(k + 1); },
         [&](const std::vector<float>& out, double now, double inputPosition) {
             if (now < 30.0) return;
-            // The ramp restarts every 2^20 samples; unwrap against the input.
-            const double wraps = std::floor((inputPosition - out[0]) / (1 << 20) + 0.5);
-            const double delay = inputPosition - (out[0] - 1.0 + wraps * (1 << 20));
+            const double delay = inputPosition - (static_cast<double>(out[0]) - 1.0);
             minDelay = std::min(minDelay, delay);
             maxDelay = std::max(maxDelay, delay);
         });

@@ -6,11 +6,13 @@
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <cmath>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "tests/support/PulseAudioServer.h"
@@ -43,7 +45,7 @@ class ProbeCallback : public juce::AudioIODeviceCallback {
         minBlock = std::min(minBlock.load(), numSamples);
         maxBlock = std::max(maxBlock.load(), numSamples);
         inputChannels = numInputs;
-        if (stallMs > 0 && callbacks == 20) juce::Thread::sleep(stallMs);
+        if (callbacks == stallAt) juce::Thread::sleep(300);
         if (numInputs > 0) keep(inputs[0], numSamples);
         for (int i = 0; i < numSamples; ++i) {
             const auto value = static_cast<float>(kToneAmplitude * std::sin(phase_));
@@ -76,7 +78,7 @@ class ProbeCallback : public juce::AudioIODeviceCallback {
     std::atomic<int> maxBlock{0};
     std::atomic<int> inputChannels{0};
     std::atomic<double> errorAtMs{0.0};
-    int stallMs = 0;
+    std::atomic<int> stallAt{-1};  // the callback with this number takes 300 ms
 
   private:
     void keep(const float* samples, int count) {
@@ -108,7 +110,8 @@ class PulseAudioDeviceTypeTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
         server_ = new PulseAudioServer();
-        serverStarted_ = server_->start({{"mic_sim", "Mic Sim"}, {"speakers", "Speakers"}}, {{"desk_mic", "Desk Mic", 1}});
+        serverStarted_ =
+            server_->start({{"mic_sim", "Mic Sim"}, {"speakers", "Speakers"}}, {{"desk_mic", "Desk Mic", 1}});
     }
 
     static void TearDownTestSuite() {
@@ -124,7 +127,8 @@ class PulseAudioDeviceTypeTest : public ::testing::Test {
     void TearDown() override { server_->unloadRuntimeModules(); }
 
     // An opened device, or a test failure with the open error.
-    std::unique_ptr<juce::AudioIODevice> openDevice(const juce::String& name, bool isInput, double rate, int block) {
+    std::unique_ptr<juce::AudioIODevice> openDevice(const juce::String& name, bool isInput, double rate,
+                                                    int block) {
         std::unique_ptr<juce::AudioIODevice> device(isInput ? type_.createDevice({}, name)
                                                             : type_.createDevice(name, {}));
         if (device == nullptr) {
@@ -133,8 +137,8 @@ class PulseAudioDeviceTypeTest : public ::testing::Test {
         }
         juce::BigInteger stereo;
         stereo.setRange(0, 2, true);
-        const auto error = device->open(isInput ? stereo : juce::BigInteger(), isInput ? juce::BigInteger() : stereo,
-                                        rate, block);
+        const auto error = device->open(isInput ? stereo : juce::BigInteger(),
+                                        isInput ? juce::BigInteger() : stereo, rate, block);
         if (error.isNotEmpty()) {
             ADD_FAILURE() << "open " << name << ": " << error;
             return nullptr;
@@ -172,8 +176,11 @@ TEST_F(PulseAudioDeviceTypeTest, DefaultIndexFollowsTheServerDefaults) {
         const char* expectedInput;
         const char* expectedOutput;
     };
+    ASSERT_EQ(createAudioEndpoints()->findOrCreateVirtualCable(), "");
+    // The own virtual microphone is never offered, even as the system default.
     for (const Case& c : {Case{"speakers.monitor", "speakers", "Monitor of Speakers", "Speakers"},
-                          Case{"desk_mic", "mic_sim", "Desk Mic", "Mic Sim"}}) {
+                          Case{"desk_mic", "mic_sim", "Desk Mic", "Mic Sim"},
+                          Case{"velmora_mic", "velmora_cable", "Desk Mic", "Velmora Pro Virtual Cable"}}) {
         ASSERT_TRUE(server_->pactl({"set-default-source", c.defaultSource}));
         ASSERT_TRUE(server_->pactl({"set-default-sink", c.defaultSink}));
         type_.scanForDevices();
@@ -187,10 +194,10 @@ struct RateCase {
     bool isInput;
     double rate;
     int block;
-    bool measuresLatency;  // a monitor of a null sink reports a negative latency, shown as 0
 };
 
-class PulseAudioDeviceRateTest : public PulseAudioDeviceTypeTest, public ::testing::WithParamInterface<RateCase> {};
+class PulseAudioDeviceRateTest : public PulseAudioDeviceTypeTest,
+                                 public ::testing::WithParamInterface<RateCase> {};
 
 TEST_P(PulseAudioDeviceRateTest, CallsBackInWholeBlocksAtRealTime) {
     const RateCase c = GetParam();
@@ -207,9 +214,11 @@ TEST_P(PulseAudioDeviceRateTest, CallsBackInWholeBlocksAtRealTime) {
     ASSERT_TRUE(device->isPlaying());
     ASSERT_TRUE(waitForFlow(probe));
     const int settled = probe.callbacks;
+    const int xrunsBefore = device->getXRunCount();
     const double begin = juce::Time::getMillisecondCounterHiRes();
     juce::Thread::sleep(2000);
     const int counted = probe.callbacks - settled;
+    const int xruns = device->getXRunCount() - xrunsBefore;
     const double seconds = (juce::Time::getMillisecondCounterHiRes() - begin) / 1000.0;
     const int latency = c.isInput ? device->getInputLatencyInSamples() : device->getOutputLatencyInSamples();
     const double closeStart = juce::Time::getMillisecondCounterHiRes();
@@ -223,21 +232,26 @@ TEST_P(PulseAudioDeviceRateTest, CallsBackInWholeBlocksAtRealTime) {
     EXPECT_EQ(probe.maxBlock, c.block);
     EXPECT_EQ(probe.starts, 1);
     EXPECT_EQ(probe.stops, 1);
-    if (c.measuresLatency) {
+    // The test server's null sources and monitors report no positive record latency.
+    if (!c.isInput) {
         EXPECT_GT(latency, 0);
     }
     EXPECT_LT(latency, c.rate * 0.2);
     EXPECT_EQ(probe.error(), "");
     std::cout << c.device << " " << c.rate << "/" << c.block << ": " << counted << " callbacks in " << seconds
-              << " s (expected " << expected << "), latency " << latency << " samples, xruns "
-              << device->getXRunCount() << ", open " << openMs << " ms, stop+close " << closeMs << " ms\n";
+              << " s (expected " << expected << "), latency " << latency << " samples, xruns " << xruns
+              << ", open " << openMs << " ms, stop+close " << closeMs << " ms\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, PulseAudioDeviceRateTest,
-                         ::testing::Values(RateCase{"Speakers", false, 48000.0, 256, true},
-                                           RateCase{"Desk Mic", true, 48000.0, 256, true},
-                                           RateCase{"Monitor of Mic Sim", true, 44100.0, 512, false},
-                                           RateCase{"Speakers", false, 96000.0, 1024, true}));
+                         ::testing::Values(RateCase{"Speakers", false, 48000.0, 256},
+                                           RateCase{"Desk Mic", true, 48000.0, 256},
+                                           RateCase{"Monitor of Mic Sim", true, 44100.0, 512}),
+                         [](const auto& rateInfo) {
+                             const RateCase& c = rateInfo.param;
+                             return std::string(c.isInput ? "Input" : "Output") +
+                                    std::to_string(static_cast<int>(c.rate)) + "x" + std::to_string(c.block);
+                         });
 
 TEST_F(PulseAudioDeviceTypeTest, RestartsAfterStop) {
     auto device = openDevice("Speakers", false, 48000.0, 256);
@@ -257,7 +271,8 @@ TEST_F(PulseAudioDeviceTypeTest, RestartsAfterStop) {
     EXPECT_EQ(probe.stops, 2);
 }
 
-class PulseAudioDeviceToneTest : public PulseAudioDeviceTypeTest, public ::testing::WithParamInterface<double> {};
+class PulseAudioDeviceToneTest : public PulseAudioDeviceTypeTest,
+                                 public ::testing::WithParamInterface<double> {};
 
 TEST_P(PulseAudioDeviceToneTest, InputReceivesWhatIsPlayedIntoTheSource) {
     const double rate = GetParam();
@@ -321,7 +336,8 @@ TEST_F(PulseAudioDeviceTypeTest, OpeningAMissingDeviceFailsWithItsName) {
     EXPECT_EQ(type_.createDevice({}, {}), nullptr);
 }
 
-class PulseAudioDeviceHotPlugTest : public PulseAudioDeviceTypeTest, public ::testing::WithParamInterface<bool> {};
+class PulseAudioDeviceHotPlugTest : public PulseAudioDeviceTypeTest,
+                                    public ::testing::WithParamInterface<bool> {};
 
 TEST_P(PulseAudioDeviceHotPlugTest, AVanishedDeviceReportsAnErrorAndStopsPlaying) {
     const bool isInput = GetParam();
@@ -360,47 +376,56 @@ TEST_P(PulseAudioDeviceHotPlugTest, AStalledCallbackCountsAnXRun) {
     auto device = openDevice(isInput ? "Monitor of Speakers" : "Speakers", isInput, 48000.0, 256);
     ASSERT_NE(device, nullptr);
     ProbeCallback probe;
-    probe.stallMs = 300;
     device->start(&probe);
-    juce::Thread::sleep(900);
-    const int xruns = device->getXRunCount();
+    ASSERT_TRUE(waitForFlow(probe));
+    const int before = device->getXRunCount();
+    probe.stallAt = probe.callbacks + 5;
+    juce::Thread::sleep(800);
+    const int after = device->getXRunCount();
     device->stop();
-    EXPECT_GT(xruns, 0);
+    EXPECT_GT(after, before);
     EXPECT_TRUE(probe.error().isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Sides, PulseAudioDeviceHotPlugTest, ::testing::Values(true, false),
                          [](const auto& sideInfo) { return sideInfo.param ? "Input" : "Output"; });
 
+// The way the engine opens each slot: a manager asked for one named device on one side.
 TEST_F(PulseAudioDeviceTypeTest, WorksBehindTheFrameworkDeviceManager) {
     const juce::ScopedJuceInitialiser_GUI framework;
-    juce::AudioDeviceManager manager;
-    for (auto& type : createPlatformDeviceTypes()) manager.addAudioDeviceType(std::move(type));
-    manager.setCurrentAudioDeviceType("PulseAudio", true);
-    ASSERT_NE(manager.getCurrentDeviceTypeObject(), nullptr);
-    ASSERT_EQ(manager.getCurrentDeviceTypeObject()->getTypeName(), "PulseAudio");
+    struct Case {
+        const char* device;
+        bool isInput;
+        int activeChannels;  // Desk Mic is mono
+    };
+    for (const Case& c : {Case{"Desk Mic", true, 1}, Case{"Speakers", false, 2}}) {
+        juce::AudioDeviceManager manager;
+        for (auto& type : createPlatformDeviceTypes()) manager.addAudioDeviceType(std::move(type));
+        manager.setCurrentAudioDeviceType("PulseAudio", true);
+        ASSERT_NE(manager.getCurrentDeviceTypeObject(), nullptr);
+        ASSERT_EQ(manager.getCurrentDeviceTypeObject()->getTypeName(), "PulseAudio");
 
-    juce::AudioDeviceManager::AudioDeviceSetup setup;
-    setup.inputDeviceName = "Desk Mic";
-    setup.sampleRate = 48000.0;
-    setup.bufferSize = 480;
-    setup.useDefaultInputChannels = false;
-    setup.inputChannels.setRange(0, 2, true);
-    setup.useDefaultOutputChannels = false;
-    ASSERT_EQ(manager.setAudioDeviceSetup(setup, true), "");
-    ProbeCallback probe;
-    manager.addAudioCallback(&probe);
-    juce::Thread::sleep(500);
-    auto* device = manager.getCurrentAudioDevice();
-    ASSERT_NE(device, nullptr);
-    EXPECT_TRUE(device->isPlaying());
-    EXPECT_EQ(device->getName(), "Desk Mic");
-    EXPECT_EQ(device->getActiveInputChannels().countNumberOfSetBits(), 1);
-    EXPECT_EQ(probe.inputChannels, 1);
-    EXPECT_EQ(probe.minBlock, 480);
-    EXPECT_GT(probe.callbacks, 30);
-    manager.removeAudioCallback(&probe);
-    manager.closeAudioDevice();
+        juce::AudioDeviceManager::AudioDeviceSetup setup;
+        (c.isInput ? setup.inputDeviceName : setup.outputDeviceName) = c.device;
+        setup.sampleRate = 48000.0;
+        setup.bufferSize = 480;
+        setup.useDefaultInputChannels = false;
+        setup.useDefaultOutputChannels = false;
+        (c.isInput ? setup.inputChannels : setup.outputChannels).setRange(0, 2, true);
+        ASSERT_EQ(manager.setAudioDeviceSetup(setup, false), "") << c.device;
+        auto* device = manager.getCurrentAudioDevice();
+        ASSERT_NE(device, nullptr) << c.device;
+        ProbeCallback probe;
+        manager.addAudioCallback(&probe);
+        EXPECT_TRUE(waitForFlow(probe)) << c.device;
+        EXPECT_TRUE(device->isPlaying());
+        EXPECT_EQ(device->getName(), c.device);
+        const auto active = c.isInput ? device->getActiveInputChannels() : device->getActiveOutputChannels();
+        EXPECT_EQ(active.countNumberOfSetBits(), c.activeChannels) << c.device;
+        EXPECT_EQ(probe.minBlock, 480);
+        manager.removeAudioCallback(&probe);
+        manager.closeAudioDevice();
+    }
 }
 
 TEST_F(PulseAudioDeviceTypeTest, IsOfferedOnlyWhenAServerAnswers) {

@@ -3,13 +3,15 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <utility>
+
 namespace vmp::test {
 namespace {
 
 constexpr int kStartTimeoutMs = 5000;
 constexpr int kToolTimeoutMs = 10000;
-const char* const kEnvironmentNames[] = {"PULSE_RUNTIME_PATH", "PULSE_STATE_PATH", "XDG_RUNTIME_DIR",
-                                         "HOME", "PULSE_SERVER"};
+const char* const kEnvironmentNames[] = {"PULSE_RUNTIME_PATH", "PULSE_STATE_PATH", "XDG_RUNTIME_DIR", "HOME",
+                                         "PULSE_SERVER"};
 
 std::optional<juce::String> environmentValue(const char* name) {
     const char* value = getenv(name);
@@ -26,25 +28,28 @@ PulseAudioServer::~PulseAudioServer() {
 ::testing::AssertionResult PulseAudioServer::start(const std::vector<NullSink>& sinks,
                                                    const std::vector<NullSource>& sources) {
     if (folder_ != juce::File()) return ::testing::AssertionFailure() << "server already started";
-    folder_ = juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile(
-        "vmp-pulse-" + juce::String(juce::Random::getSystemRandom().nextInt64() & 0xffffffffffff), {}, false);
+    const juce::String unique(juce::Random::getSystemRandom().nextInt64() & 0xffffffffffff);
+    folder_ = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                  .getNonexistentChildFile("vmp-pulse-" + unique, {}, false);
     if (!folder_.createDirectory() || chmod(folder_.getFullPathName().toRawUTF8(), 0700) != 0)
         return ::testing::AssertionFailure() << "cannot create " << folder_.getFullPathName();
-
-    juce::StringArray script{"load-module module-native-protocol-unix auth-anonymous=1 socket=" +
-                             folder_.getChildFile("native").getFullPathName()};
-    for (const auto& sink : sinks)
-        script.add("load-module module-null-sink " + nullSinkArguments(sink).joinIntoString(" "));
-    for (const auto& source : sources)
-        script.add("load-module module-null-source " + nullSourceArguments(source).joinIntoString(" "));
-    const auto scriptFile = folder_.getChildFile("server.pa");
-    if (!scriptFile.replaceWithText(script.joinIntoString("\n") + "\n"))
-        return ::testing::AssertionFailure() << "cannot write " << scriptFile.getFullPathName();
+    const auto script = folder_.getChildFile("server.pa");
+    const auto socket = folder_.getChildFile("native").getFullPathName();
+    if (!script.replaceWithText(
+            "load-module module-native-protocol-unix auth-anonymous=1 socket=" + socket + "\n", false, false,
+            "\n"))
+        return ::testing::AssertionFailure() << "cannot write " << script.getFullPathName();
 
     pointEnvironmentAtServer();
-    const juce::StringArray command{"pulseaudio",        "--daemonize=no",  "--system=false",
-                                    "--exit-idle-time=-1", "--disallow-exit=1", "-n",
-                                    "-F",                scriptFile.getFullPathName(), "--use-pid-file=no"};
+    const juce::StringArray command{"pulseaudio",
+                                    "--daemonize=no",
+                                    "--system=false",
+                                    "--exit-idle-time=-1",
+                                    "--disallow-exit=1",
+                                    "-n",
+                                    "-F",
+                                    script.getFullPathName(),
+                                    "--use-pid-file=no"};
     if (!daemon_.start(command, folder_.getChildFile("server.log")))
         return ::testing::AssertionFailure() << "cannot start pulseaudio";
     const auto deadline = juce::Time::getMillisecondCounter() + kStartTimeoutMs;
@@ -54,6 +59,10 @@ PulseAudioServer::~PulseAudioServer() {
                    << "pulseaudio did not come up: " << folder_.getChildFile("server.log").loadFileAsString();
         juce::Thread::sleep(20);
     }
+    for (const auto& sink : sinks)
+        if (auto loaded = load(sink.name, nullSink(sink), true); !loaded) return loaded;
+    for (const auto& source : sources)
+        if (auto loaded = load(source.name, nullSource(source), true); !loaded) return loaded;
     return ::testing::AssertionSuccess();
 }
 
@@ -61,19 +70,22 @@ void PulseAudioServer::stop() {
     if (folder_ == juce::File()) return;
     daemon_.terminate();
     restoreEnvironment();
-    runtimeModules_.clear();
+    startDevices_.clear();
+    addedDevices_.clear();
     folder_.deleteRecursively();
     folder_ = juce::File();
 }
 
-juce::StringArray PulseAudioServer::nullSinkArguments(const NullSink& sink) {
-    return {"sink_name=" + sink.name, "rate=48000", "channels=2",
-            "sink_properties='device.description=\"" + sink.description + "\"'"};
+PulseAudioServer::Device PulseAudioServer::nullSink(const NullSink& sink) {
+    return {"module-null-sink",
+            {"sink_name=" + sink.name, "rate=48000", "channels=2",
+             "sink_properties='device.description=\"" + sink.description + "\"'"}};
 }
 
-juce::StringArray PulseAudioServer::nullSourceArguments(const NullSource& source) {
-    return {"source_name=" + source.name, "description='" + source.description + "'",
-            "channels=" + juce::String(source.channels), "rate=48000"};
+PulseAudioServer::Device PulseAudioServer::nullSource(const NullSource& source) {
+    return {"module-null-source",
+            {"source_name=" + source.name, "description='" + source.description + "'",
+             "channels=" + juce::String(source.channels), "rate=48000"}};
 }
 
 void PulseAudioServer::pointEnvironmentAtServer() {
@@ -112,12 +124,16 @@ bool PulseAudioServer::answers() {
     return ::testing::AssertionSuccess();
 }
 
-std::optional<int> PulseAudioServer::loadModule(const juce::String& module, const juce::StringArray& arguments) {
-    juce::StringArray command{"load-module", module};
-    command.addArray(arguments);
+::testing::AssertionResult PulseAudioServer::load(const juce::String& name, Device device, bool startSet) {
+    juce::StringArray command{"load-module", device.module};
+    command.addArray(device.arguments);
     juce::String index;
-    if (!pactl(command, &index) || !index.containsOnly("0123456789") || index.isEmpty()) return std::nullopt;
-    return index.getIntValue();
+    if (auto loaded = pactl(command, &index); !loaded) return loaded;
+    if (index.isEmpty() || !index.containsOnly("0123456789"))
+        return ::testing::AssertionFailure() << "no module index for " << name << ": " << index;
+    device.index = index.getIntValue();
+    (startSet ? startDevices_ : addedDevices_)[name] = device;
+    return ::testing::AssertionSuccess();
 }
 
 ::testing::AssertionResult PulseAudioServer::unloadModule(int index) {
@@ -135,53 +151,65 @@ std::optional<int> PulseAudioServer::loadModule(const juce::String& module, cons
     return ::testing::AssertionSuccess();
 }
 
-void PulseAudioServer::unloadRuntimeModules() {
-    for (const auto& [name, index] : runtimeModules_) unloadModule(index);
-    runtimeModules_.clear();
-}
-
 ::testing::AssertionResult PulseAudioServer::loadSink(const NullSink& sink) {
-    const auto index = loadModule("module-null-sink", nullSinkArguments(sink));
-    if (!index) return ::testing::AssertionFailure() << "cannot load sink " << sink.name;
-    runtimeModules_[sink.name] = *index;
-    return ::testing::AssertionSuccess();
-}
-
-::testing::AssertionResult PulseAudioServer::unloadSink(const juce::String& name) {
-    const auto found = runtimeModules_.find(name);
-    if (found == runtimeModules_.end())
-        return ::testing::AssertionFailure() << "sink " << name << " was not loaded at run time";
-    const int index = found->second;
-    runtimeModules_.erase(found);
-    return unloadModule(index);
+    return load(sink.name, nullSink(sink), startDevices_.count(sink.name) != 0);
 }
 
 ::testing::AssertionResult PulseAudioServer::loadSource(const NullSource& source) {
-    const auto index = loadModule("module-null-source", nullSourceArguments(source));
-    if (!index) return ::testing::AssertionFailure() << "cannot load source " << source.name;
-    runtimeModules_[source.name] = *index;
-    return ::testing::AssertionSuccess();
+    return load(source.name, nullSource(source), startDevices_.count(source.name) != 0);
+}
+
+::testing::AssertionResult PulseAudioServer::unloadSink(const juce::String& name) {
+    if (const auto added = addedDevices_.find(name); added != addedDevices_.end()) {
+        const int index = added->second.index;
+        addedDevices_.erase(added);
+        return unloadModule(index);
+    }
+    const auto started = startDevices_.find(name);
+    if (started == startDevices_.end() || started->second.index < 0)
+        return ::testing::AssertionFailure() << name << " is not loaded";
+    const int index = std::exchange(started->second.index, -1);
+    return unloadModule(index);
+}
+
+void PulseAudioServer::unloadRuntimeModules() {
+    for (const auto& [name, device] : addedDevices_) unloadModule(device.index);
+    addedDevices_.clear();
+    for (const auto& [name, device] : startDevices_) {
+        if (device.index < 0) {
+            EXPECT_TRUE(load(name, device, true));
+        }
+    }
 }
 
 ::testing::AssertionResult PulseAudioServer::play(const juce::File& wav, const juce::String& sink) {
     const auto player = startPlaying(wav, sink);
     if (player == nullptr) return ::testing::AssertionFailure() << "cannot start paplay";
-    const auto exitCode = player->waitForExit(kToolTimeoutMs);
-    if (exitCode != 0) return ::testing::AssertionFailure() << "paplay into " << sink << " failed";
+    if (player->waitForExit(kToolTimeoutMs) != 0)
+        return ::testing::AssertionFailure() << "paplay into " << sink << " failed";
     return ::testing::AssertionSuccess();
 }
 
 std::unique_ptr<Subprocess> PulseAudioServer::startPlaying(const juce::File& wav, const juce::String& sink) {
     auto player = std::make_unique<Subprocess>();
-    if (!player->start({"paplay", "-d", sink, wav.getFullPathName()})) return nullptr;
+    // A short latency makes the sink render in small steps, as a real
+    // microphone delivers, instead of in bursts of a second or two.
+    if (!player->start({"paplay", "-d", sink, "--latency-msec=10", wav.getFullPathName()})) return nullptr;
     return player;
 }
 
-std::unique_ptr<Subprocess> PulseAudioServer::startRecording(const juce::String& source, const juce::File& wav) {
+std::unique_ptr<Subprocess> PulseAudioServer::startRecording(const juce::String& source,
+                                                             const juce::File& wav) {
     auto recorder = std::make_unique<Subprocess>();
-    const juce::StringArray command{"parecord",          "-d",           source,           "--rate=48000",
-                                    "--channels=1",      "--format=float32le", "--latency-msec=20",
-                                    "--file-format=wav", wav.getFullPathName()};
+    const juce::StringArray command{"parecord",
+                                    "-d",
+                                    source,
+                                    "--rate=48000",
+                                    "--channels=1",
+                                    "--format=float32le",
+                                    "--latency-msec=20",
+                                    "--file-format=wav",
+                                    wav.getFullPathName()};
     if (!recorder->start(command)) return nullptr;
     return recorder;
 }

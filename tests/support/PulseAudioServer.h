@@ -35,25 +35,24 @@ class PulseAudioServer {
     PulseAudioServer(const PulseAudioServer&) = delete;
     PulseAudioServer& operator=(const PulseAudioServer&) = delete;
 
-    ::testing::AssertionResult start(const std::vector<NullSink>& sinks, const std::vector<NullSource>& sources = {});
+    // Starts the server with these devices, the start set.
+    ::testing::AssertionResult start(const std::vector<NullSink>& sinks,
+                                     const std::vector<NullSource>& sources = {});
     void stop();
 
     // Runs pactl with these arguments; its output goes to *output when given.
     ::testing::AssertionResult pactl(const juce::StringArray& arguments, juce::String* output = nullptr);
-    // Loads a module at run time; the module index, or nothing on failure.
-    std::optional<int> loadModule(const juce::String& module, const juce::StringArray& arguments);
-    ::testing::AssertionResult unloadModule(int index);
-
-    // Unloads every module loaded at run time whose arguments mention the
-    // fragment, whoever loaded it.
+    // Unloads every module whose arguments mention the fragment, whoever loaded it.
     ::testing::AssertionResult unloadModulesMentioning(const juce::String& fragment);
-    // Unloads what loadSink and loadNullSource added, e.g. from TearDown.
-    void unloadRuntimeModules();
 
-    // Hot-plug: a null sink appears (with its monitor) or vanishes.
+    // Hot-plug: a device appears (a sink with its monitor) or vanishes. Any
+    // device may be unloaded, also one of the start set.
     ::testing::AssertionResult loadSink(const NullSink& sink);
-    ::testing::AssertionResult unloadSink(const juce::String& name);
     ::testing::AssertionResult loadSource(const NullSource& source);
+    ::testing::AssertionResult unloadSink(const juce::String& name);  // a sink or a source
+    // Back to the start set: unloads what tests added and brings back what
+    // they unloaded, e.g. from TearDown.
+    void unloadRuntimeModules();
 
     // paplay into a sink, waiting until the file has been played.
     ::testing::AssertionResult play(const juce::File& wav, const juce::String& sink);
@@ -65,15 +64,24 @@ class PulseAudioServer {
     juce::File getFolder() const { return folder_; }
 
   private:
-    static juce::StringArray nullSinkArguments(const NullSink& sink);
-    static juce::StringArray nullSourceArguments(const NullSource& source);
+    struct Device {
+        juce::String module;
+        juce::StringArray arguments;
+        int index = -1;  // -1 while unloaded
+    };
+
+    static Device nullSink(const NullSink& sink);
+    static Device nullSource(const NullSource& source);
+    ::testing::AssertionResult load(const juce::String& name, Device device, bool startSet);
+    ::testing::AssertionResult unloadModule(int index);
     void pointEnvironmentAtServer();
     void restoreEnvironment();
     bool answers();
 
     juce::File folder_;
     Subprocess daemon_;
-    std::map<juce::String, int> runtimeModules_;  // by sink or source name
+    std::map<juce::String, Device> startDevices_;
+    std::map<juce::String, Device> addedDevices_;
     std::map<juce::String, std::optional<juce::String>> savedEnvironment_;
 };
 

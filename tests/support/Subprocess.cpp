@@ -1,5 +1,6 @@
 #include "Subprocess.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -26,8 +27,8 @@ bool Subprocess::start(const juce::StringArray& arguments, const juce::File& out
     status_ = -1;
     pid_ = fork();
     if (pid_ == 0) {
-        // Only async-signal-safe calls until exec. A test that crashes takes
-        // its servers and recorders with it.
+        // Nothing but system calls until exec. A test that crashes takes its
+        // servers and recorders with it.
         prctl(PR_SET_PDEATHSIG, SIGTERM);
         const int fd = open(targetPath, O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(fd, STDOUT_FILENO);
@@ -40,7 +41,9 @@ bool Subprocess::start(const juce::StringArray& arguments, const juce::File& out
 
 bool Subprocess::isRunning() {
     if (pid_ <= 0) return false;
-    if (waitpid(pid_, &status_, WNOHANG) != pid_) return true;
+    const pid_t result = waitpid(pid_, &status_, WNOHANG);
+    if (result == 0 || (result < 0 && errno == EINTR)) return true;
+    if (result < 0) status_ = -1;
     pid_ = -1;
     return false;
 }

@@ -2,8 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
-#include <optional>
 #include <sys/types.h>
+#include <optional>
 
 namespace vmp::test {
 

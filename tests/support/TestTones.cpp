@@ -8,11 +8,14 @@
 
 namespace vmp::test {
 
-bool writeToneWav(const juce::File& file, double frequency, double seconds, double sampleRate, float amplitude) {
+bool writeToneWav(const juce::File& file, double frequency, double seconds, double sampleRate,
+                  float amplitude) {
     const int length = static_cast<int>(seconds * sampleRate);
     juce::AudioBuffer<float> tone(2, length);
     for (int i = 0; i < length; ++i) {
-        const auto value = amplitude * static_cast<float>(std::sin(juce::MathConstants<double>::twoPi * frequency * i / sampleRate));
+        const auto value =
+            amplitude *
+            static_cast<float>(std::sin(juce::MathConstants<double>::twoPi * frequency * i / sampleRate));
         tone.setSample(0, i, value);
         tone.setSample(1, i, value);
     }
@@ -20,7 +23,8 @@ bool writeToneWav(const juce::File& file, double frequency, double seconds, doub
     std::unique_ptr<juce::OutputStream> stream = file.createOutputStream();
     if (stream == nullptr) return false;
     juce::WavAudioFormat format;
-    std::unique_ptr<juce::AudioFormatWriter> writer(format.createWriterFor(stream.get(), sampleRate, 2, 16, {}, 0));
+    std::unique_ptr<juce::AudioFormatWriter> writer(
+        format.createWriterFor(stream.get(), sampleRate, 2, 16, {}, 0));
     if (writer == nullptr) return false;
     stream.release();  // the writer owns it now
     return writer->writeFromAudioSampleBuffer(tone, 0, length);
@@ -28,7 +32,8 @@ bool writeToneWav(const juce::File& file, double frequency, double seconds, doub
 
 std::vector<float> readWavChannel(const juce::File& file, double& sampleRate) {
     juce::WavAudioFormat format;
-    std::unique_ptr<juce::AudioFormatReader> reader(format.createReaderFor(file.createInputStream().release(), true));
+    std::unique_ptr<juce::AudioFormatReader> reader(
+        format.createReaderFor(file.createInputStream().release(), true));
     if (reader == nullptr || reader->lengthInSamples <= 0) return {};
     const auto length = static_cast<int>(reader->lengthInSamples);
     juce::AudioBuffer<float> buffer(static_cast<int>(reader->numChannels), length);
@@ -38,7 +43,17 @@ std::vector<float> readWavChannel(const juce::File& file, double& sampleRate) {
     return {first, first + length};
 }
 
-// The median period ignores the few periods a dropout may break.
+namespace {
+
+double median(std::vector<double> values) {
+    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
+}
+
+}  // namespace
+
+// Medians over single periods ignore the few periods a dropout may break.
 ToneMeasurement measureTone(const float* samples, size_t count, double sampleRate) {
     std::vector<double> crossings;
     for (size_t i = 1; i < count; ++i)
@@ -46,16 +61,17 @@ ToneMeasurement measureTone(const float* samples, size_t count, double sampleRat
             crossings.push_back(static_cast<double>(i - 1) + samples[i - 1] / (samples[i - 1] - samples[i]));
     if (crossings.size() < 3) return {};
     std::vector<double> periods;
-    for (size_t i = 1; i < crossings.size(); ++i) periods.push_back(crossings[i] - crossings[i - 1]);
-    std::nth_element(periods.begin(), periods.begin() + static_cast<std::ptrdiff_t>(periods.size() / 2), periods.end());
-    const double period = periods[periods.size() / 2];
-
-    const auto begin = static_cast<size_t>(crossings.front());
-    const auto end = static_cast<size_t>(crossings.back());
-    double sum = 0.0;
-    for (size_t i = begin; i < end; ++i) sum += static_cast<double>(samples[i]) * samples[i];
-    return {sampleRate / period, (crossings.back() - crossings.front()) / sampleRate,
-            std::sqrt(sum / static_cast<double>(end - begin))};
+    std::vector<double> levels;
+    for (size_t i = 1; i < crossings.size(); ++i) {
+        periods.push_back(crossings[i] - crossings[i - 1]);
+        const auto begin = static_cast<size_t>(crossings[i - 1]) + 1;
+        const auto end = static_cast<size_t>(crossings[i]) + 1;
+        double sum = 0.0;
+        for (size_t j = begin; j < end; ++j) sum += static_cast<double>(samples[j]) * samples[j];
+        levels.push_back(std::sqrt(sum / static_cast<double>(std::max<size_t>(end - begin, 1))));
+    }
+    return {sampleRate / median(periods), (crossings.back() - crossings.front()) / sampleRate,
+            median(levels)};
 }
 
 }  // namespace vmp::test

@@ -8,16 +8,17 @@
 namespace vmp::test {
 
 // A sine tone written as a 16-bit stereo WAV file.
-bool writeToneWav(const juce::File& file, double frequency, double seconds, double sampleRate, float amplitude);
+bool writeToneWav(const juce::File& file, double frequency, double seconds, double sampleRate,
+                  float amplitude);
 
 // The first channel of a WAV file; empty when it cannot be read.
 std::vector<float> readWavChannel(const juce::File& file, double& sampleRate);
 
-// What a recording holds between its first and its last rising zero crossing.
+// A tone in a recording, measured between rising zero crossings.
 struct ToneMeasurement {
     double frequency = 0.0;  // from the median period
-    double seconds = 0.0;    // length of the span
-    double rms = 0.0;        // level in the span
+    double seconds = 0.0;    // from the first to the last crossing
+    double rms = 0.0;        // median level of single periods
 };
 
 ToneMeasurement measureTone(const float* samples, size_t count, double sampleRate);

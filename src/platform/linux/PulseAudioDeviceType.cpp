@@ -14,8 +14,7 @@ bool PulseAudioDeviceType::isServerAvailable() {
 
 void PulseAudioDeviceType::scanForDevices() {
     PulseConnection connection;
-    connection.connect();
-    const auto state = readServerState(connection);
+    const auto state = connection.connect().isEmpty() ? readServerState(connection) : std::nullopt;
     devices_ = state ? PulseDeviceList(*state) : PulseDeviceList();
 }
 

@@ -4,7 +4,7 @@
 
 #include "PulseConnection.h"
 #include "PulseServerState.h"
-#include "VirtualCableNames.h"
+#include "platform/VirtualCableNames.h"
 
 namespace vmp {
 namespace {
@@ -28,16 +28,18 @@ std::optional<PulseServerState> readState() {
 bool setDefaultSource(PulseConnection& connection, const juce::String& name) {
     int succeeded = 0;
     auto noteResult = [](pa_context*, int success, void* result) { *static_cast<int*>(result) = success; };
-    return connection.complete(
-               pa_context_set_default_source(connection.context(), name.toRawUTF8(), noteResult, &succeeded)) &&
+    return connection.complete(pa_context_set_default_source(connection.context(), name.toRawUTF8(),
+                                                             noteResult, &succeeded)) &&
            succeeded != 0;
 }
 
 bool loadModule(PulseConnection& connection, const char* module, const juce::String& arguments) {
     uint32_t index = PA_INVALID_INDEX;
-    auto noteIndex = [](pa_context*, uint32_t loaded, void* result) { *static_cast<uint32_t*>(result) = loaded; };
-    return connection.complete(
-               pa_context_load_module(connection.context(), module, arguments.toRawUTF8(), noteIndex, &index)) &&
+    auto noteIndex = [](pa_context*, uint32_t loaded, void* result) {
+        *static_cast<uint32_t*>(result) = loaded;
+    };
+    return connection.complete(pa_context_load_module(connection.context(), module, arguments.toRawUTF8(),
+                                                      noteIndex, &index)) &&
            index != PA_INVALID_INDEX;
 }
 
@@ -73,8 +75,7 @@ juce::String PulseAudioEndpoints::setDefaultMicById(const juce::String& id) {
 
 juce::String PulseAudioEndpoints::setDefaultMicByName(const juce::StringArray& candidates) {
     PulseConnection connection;
-    connection.connect();
-    const auto state = readServerState(connection);
+    const auto state = connection.connect().isEmpty() ? readServerState(connection) : std::nullopt;
     if (!state) return kCannotReadText;
     for (const auto& source : state->sources) {
         if (source.monitorOfSink.isNotEmpty()) continue;
@@ -89,8 +90,9 @@ juce::String PulseAudioEndpoints::openSoundControlPanel() {
     if (controlPanel_.isRunning()) return {};
     const auto program = findExecutable("pavucontrol");
     if (program == juce::File()) return kNoControlPanelText;
-    return controlPanel_.start(juce::StringArray{program.getFullPathName(), "--tab=4"}, 0) ? juce::String()
-                                                                                          : kNoControlPanelText;
+    return controlPanel_.start(juce::StringArray{program.getFullPathName(), "--tab=4"}, 0)
+               ? juce::String()
+               : kNoControlPanelText;
 }
 
 juce::String PulseAudioEndpoints::openMicrophonePrivacySettings() {

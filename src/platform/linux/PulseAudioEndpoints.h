@@ -11,10 +11,12 @@ namespace vmp {
 // Message thread.
 class PulseAudioEndpoints final : public AudioEndpoints {
   public:
-    static inline const juce::String kSetFailedText = juce::String::fromUTF8("Standardgerät konnte nicht gesetzt werden.");
+    static inline const juce::String kSetFailedText =
+        juce::String::fromUTF8("Standardgerät konnte nicht gesetzt werden.");
     static inline const juce::String kMicNotFoundText =
         "Das virtuelle Mikrofon (CABLE Output) wurde nicht gefunden.";
-    static inline const juce::String kCannotReadText = juce::String::fromUTF8("Windows-Audiogeräte konnten nicht gelesen werden.");
+    static inline const juce::String kCannotReadText =
+        juce::String::fromUTF8("Windows-Audiogeräte konnten nicht gelesen werden.");
     static inline const juce::String kNoControlPanelText =
         "Keine Audioeinstellungen gefunden (pavucontrol ist nicht installiert).";
     static inline const juce::String kCableFailedText = "Das virtuelle Kabel konnte nicht angelegt werden.";

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <pulse/pulseaudio.h>
 #include <juce_core/juce_core.h>
+#include <pulse/pulseaudio.h>
 
 #include <functional>
 
@@ -14,7 +14,8 @@ namespace vmp {
 class PulseConnection {
   public:
     static constexpr int kDefaultTimeoutMs = 3000;
-    static inline const juce::String kNoServerText = "Keine Verbindung zum Audioserver (PulseAudio/PipeWire).";
+    static inline const juce::String kNoServerText =
+        "Keine Verbindung zum Audioserver (PulseAudio/PipeWire).";
 
     PulseConnection();
     ~PulseConnection();

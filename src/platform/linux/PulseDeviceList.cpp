@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <numeric>
 
-#include "VirtualCableNames.h"
+#include "platform/VirtualCableNames.h"
 
 namespace vmp {
 namespace {

@@ -9,12 +9,16 @@ template <typename Info>
 PulseNode nodeFrom(const Info& info) {
     const bool described = info.description != nullptr && info.description[0] != '\0';
     const char* description = described ? info.description : info.name;
-    return {juce::String::fromUTF8(info.name), juce::String::fromUTF8(description), info.sample_spec.channels,
-            static_cast<int>(info.sample_spec.rate), {}};
+    return {juce::String::fromUTF8(info.name),
+            juce::String::fromUTF8(description),
+            info.sample_spec.channels,
+            static_cast<int>(info.sample_spec.rate),
+            {}};
 }
 
 void collectSink(pa_context*, const pa_sink_info* info, int eol, void* userdata) {
-    if (eol == 0 && info != nullptr) static_cast<PulseServerState*>(userdata)->sinks.push_back(nodeFrom(*info));
+    if (eol == 0 && info != nullptr)
+        static_cast<PulseServerState*>(userdata)->sinks.push_back(nodeFrom(*info));
 }
 
 void collectSource(pa_context*, const pa_source_info* info, int eol, void* userdata) {
