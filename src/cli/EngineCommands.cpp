@@ -10,6 +10,8 @@
 #include "chain/FactoryPresets.h"
 #include "cli/CliCommands.h"
 #include "engine/AudioEngine.h"
+#include "platform/AudioEndpoints.h"
+#include "platform/VirtualCableNames.h"
 
 namespace vmp::cli {
 namespace {
@@ -152,6 +154,13 @@ int runLive(const std::vector<std::string>& args, std::ostream& out, std::ostrea
         return kExitBadInput;
     }
     MessageThread messageThread;
+    // The program's own cable is made on demand, as the program does when it connects it.
+    if (options.cable == kVirtualCableSinkDescription) {
+        if (auto error = createAudioEndpoints()->findOrCreateVirtualCable(); error.isNotEmpty()) {
+            err << "velmora-cli: cannot create the virtual cable: " << error.toStdString() << "\n";
+            return kExitFailure;
+        }
+    }
     AudioEngine engine;
     engine.publishParams(applyMacros(options.params, macroValues(options.params)));
     const std::pair<const char*, juce::String> opens[] = {
