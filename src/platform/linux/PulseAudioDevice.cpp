@@ -1,23 +1,11 @@
 #include "PulseAudioDevice.h"
 
-#include <poll.h>
-
 #include <algorithm>
-#include <limits>
 
 #include "PulseDeviceList.h"
 #include "PulseServerState.h"
 
-#include <cstdio>
 namespace vmp {
-struct DbgRec {
-    double t;
-    long a;
-    long b;
-    int lat;
-};
-static DbgRec g_dbg[2][40000];
-static int g_n[2];
 namespace {
 
 constexpr int kMinBlock = 16;
@@ -28,15 +16,9 @@ constexpr double kFallbackRate = 48000.0;
 // never waits for a refill after an underrun (no prebuffering), so the
 // device's clock keeps running and the callbacks stay at the device's rate.
 constexpr uint32_t kPlaybackBlocks = 2;
-// An input keeps at most this much unread audio queued; a callback that falls
-// further behind loses audio, which counts as an overrun.
+// An input that lags this far behind counts as overrun and its queue stays bounded.
 constexpr size_t kBacklogBlocks = 8;
 constexpr double kMinBacklogSeconds = 0.1;
-// The pacing corrects drift against the device's clock once per window.
-constexpr double kWindowSeconds = 0.5;
-constexpr int kMinWindowTicks = 8;
-// Late by more than this, the pacing clock restarts from now.
-constexpr int kStallPeriods = 4;
 
 const juce::String kServerLostText = "Verbindung zum Audioserver verloren.";
 
@@ -68,14 +50,10 @@ PulseAudioDevice::~PulseAudioDevice() {
 }
 
 juce::StringArray PulseAudioDevice::getOutputChannelNames() {
-    return isInput_ ? juce::StringArray() : channelNames();
+    return isInput_ ? juce::StringArray() : getInputChannelNames();
 }
 
 juce::StringArray PulseAudioDevice::getInputChannelNames() {
-    return isInput_ ? channelNames() : juce::StringArray();
-}
-
-juce::StringArray PulseAudioDevice::channelNames() const {
     if (deviceChannels_ == 1) return {"Mono"};
     return {"Links", "Rechts"};
 }
@@ -139,14 +117,15 @@ juce::String PulseAudioDevice::connectStream(const juce::String& pulseName) {
     if (stream_ == nullptr) return withName("Audiogerät konnte nicht geöffnet werden: ", getName());
 
     blockBytes_ = static_cast<size_t>(blockSize_) * pa_frame_size(&spec);
-    backlogBytes_ = std::max(blockBytes_ * kBacklogBlocks,
-                             pa_usec_to_bytes(static_cast<pa_usec_t>(kMinBacklogSeconds * 1e6), &spec));
+    const size_t backlogBytes =
+        std::max(blockBytes_ * kBacklogBlocks, pa_usec_to_bytes(pa_usec_t(kMinBacklogSeconds * 1e6), &spec));
+    backlogFrames_ = static_cast<int>(backlogBytes / pa_frame_size(&spec));
     const auto block = static_cast<uint32_t>(blockBytes_);
     constexpr uint32_t kServerChoice = static_cast<uint32_t>(-1);
     const char* device = pulseName.toRawUTF8();
     int result;
     if (isInput_) {
-        const pa_buffer_attr attr{static_cast<uint32_t>(backlogBytes_), kServerChoice, kServerChoice,
+        const pa_buffer_attr attr{static_cast<uint32_t>(backlogBytes), kServerChoice, kServerChoice,
                                   kServerChoice, block};
         result = pa_stream_connect_record(stream_, device, &attr, kStreamFlags);
     } else {
@@ -159,9 +138,6 @@ juce::String PulseAudioDevice::connectStream(const juce::String& pulseName) {
         pa_stream_get_state(stream_) != PA_STREAM_READY)
         return withName("Audiogerät konnte nicht geöffnet werden: ", getName()) + " (" +
                connection_->lastErrorText() + ")";
-    // The server may have chosen another target than the one asked for.
-    const pa_buffer_attr* granted = pa_stream_get_buffer_attr(stream_);
-    targetBytes_ = granted != nullptr && !isInput_ ? granted->tlength : blockBytes_ * kPlaybackBlocks;
     prepareBuffers();
     return {};
 }
@@ -170,18 +146,15 @@ void PulseAudioDevice::prepareBuffers() {
     planar_.setSize(deviceChannels_, blockSize_);
     planar_.clear();
     interleaved_.assign(static_cast<size_t>(blockSize_ * deviceChannels_), 0.0f);
-    // Room for the server's whole backlog plus the block being assembled.
-    ringFrames_ = backlogBytes_ / (sizeof(float) * static_cast<size_t>(deviceChannels_)) +
-                  static_cast<size_t>(blockSize_);
-    ring_.assign(isInput_ ? ringFrames_ * static_cast<size_t>(deviceChannels_) : 0, 0.0f);
     activePointers_.fill(nullptr);
     int next = 0;
     for (int channel = 0; channel < deviceChannels_; ++channel)
         if (activeChannels_[channel])
             activePointers_[static_cast<size_t>(next++)] = planar_.getWritePointer(channel);
-    // What the buffers hold until the I/O thread measures the real latency.
-    latencySamples_ = (isInput_ ? 1 : static_cast<int>(kPlaybackBlocks)) * blockSize_;
+    const double seconds = (isInput_ ? 1.0 : kPlaybackBlocks) * blockSize_ / sampleRate_;
+    latencySamples_ = static_cast<int>(seconds * sampleRate_);
     xruns_ = 0;
+    lagging_ = false;
 }
 
 void PulseAudioDevice::close() {
@@ -203,12 +176,11 @@ bool PulseAudioDevice::isOpen() {
 void PulseAudioDevice::start(juce::AudioIODeviceCallback* callback) {
     if (callback == nullptr || !isOpen()) return;
     stop();
+    collected_ = 0;
     callback->audioDeviceAboutToStart(this);
     callback_ = callback;
     playing_ = true;
-    // Real-time where the system allows it, at the lowest such priority, so
-    // the thread never preempts the sound server's own real-time threads.
-    if (!startRealtimeThread({0, 0}) && !startThread(juce::Thread::Priority::highest)) {
+    if (!startRealtimeThread({}) && !startThread(juce::Thread::Priority::highest)) {
         lastError_ = "Audio-Thread konnte nicht gestartet werden.";
         stop();
     }
@@ -222,15 +194,6 @@ void PulseAudioDevice::stop() {
     callback_ = nullptr;
     pauseStream();
     callback->audioDeviceStopped();
-    {
-        int k = isInput_ ? 1 : 0;
-        FILE* f = fopen(isInput_ ? "/tmp/dbg_in.txt" : "/tmp/dbg_out.txt", "w");
-        fprintf(f, "tlength %zu block %zu\n", targetBytes_, blockBytes_);
-        for (int i = 0; i < g_n[k]; ++i)
-            fprintf(f, "%.6f %ld %ld %d\n", g_dbg[k][i].t, g_dbg[k][i].a, g_dbg[k][i].b, g_dbg[k][i].lat);
-        fclose(f);
-        g_n[k] = 0;
-    }
 }
 
 void PulseAudioDevice::joinIoThread() {
@@ -289,77 +252,17 @@ int PulseAudioDevice::getXRunCount() const noexcept {
 }
 
 void PulseAudioDevice::run() {
-    period_ =
-        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(blockSize_ / sampleRate_));
-    windowLength_ = std::max(kMinWindowTicks, static_cast<int>(sampleRate_ * kWindowSeconds / blockSize_));
-    windowTicks_ = 0;
-    windowExtreme_ = isInput_ ? std::numeric_limits<size_t>::max() : 0;
-    ringRead_ = 0;
-    ringFill_ = 0;
-    waitingForInput_ = isInput_;
-    auto* mainloop = connection_->mainloop();
-    pa_mainloop_set_poll_func(mainloop, pollUntilDeadline, this);
     // An output fills its buffer before it plays, so it does not start with an underrun.
-    if (!isInput_) prefill();
+    if (!isInput_) pushBlocks();
     if (auto* uncork = pa_stream_cork(stream_, 0, nullptr, nullptr)) pa_operation_unref(uncork);
-    deadline_ = Clock::now() + period_;
-    bool healthy = true;
     while (!threadShouldExit()) {
-        if (isInput_) pullBlocks();
-        const auto now = Clock::now();
-        if (isInput_ && waitingForInput_) {
-            // Half a period after the audio arrived, so the source's own
-            // chunking may jitter either way without starving a callback.
-            if (ringFill_ >= static_cast<size_t>(blockSize_)) {
-                waitingForInput_ = false;
-                deadline_ = now + period_ / 2;
-            }
-        } else if (now >= deadline_) {
-            const long before = isInput_ ? (long)ringFill_ : (long)pa_stream_writable_size(stream_);
-            isInput_ ? recordTick(now) : playTick();
-            measureLatency();
-            {
-                int k = isInput_ ? 1 : 0;
-                if (g_n[k] < 40000)
-                    g_dbg[k][g_n[k]++] = {
-                        std::chrono::duration<double>(Clock::now().time_since_epoch()).count(), before,
-                        isInput_ ? (long)ringFill_ : (long)pa_stream_writable_size(stream_),
-                        latencySamples_.load()};
-            }
-            deadline_ += period_;
-            // After a stall the clock starts afresh instead of catching up in a burst.
-            if (now - deadline_ > period_ * kStallPeriods) deadline_ = now + period_;
-            continue;
-        }
-        if (pa_mainloop_iterate(mainloop, 1, nullptr) < 0 || !streamIsHealthy()) {
-            healthy = false;
-            break;
+        isInput_ ? pullBlocks() : pushBlocks();
+        measureLatency();
+        if (pa_mainloop_iterate(connection_->mainloop(), 1, nullptr) < 0 || !streamIsHealthy()) {
+            fail();
+            return;
         }
     }
-    pa_mainloop_set_poll_func(mainloop, nullptr, nullptr);
-    if (!healthy) fail();
-}
-
-// Waits for the server's events but no longer than the next block's deadline;
-// runs on the I/O thread inside pa_mainloop_iterate.
-int PulseAudioDevice::pollUntilDeadline(pollfd* fds, unsigned long count, int timeoutMs, void* device) {
-    auto* self = static_cast<PulseAudioDevice*>(device);
-    const bool paced = !(self->isInput_ && self->waitingForInput_);
-    timespec limit{};
-    timespec* wait = nullptr;
-    if (paced) {
-        const auto left = std::max(Clock::duration::zero(), self->deadline_ - Clock::now());
-        auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
-        if (timeoutMs >= 0) nanos = std::min<long long>(nanos, static_cast<long long>(timeoutMs) * 1000000LL);
-        limit.tv_sec = static_cast<time_t>(nanos / 1000000000LL);
-        limit.tv_nsec = static_cast<long>(nanos % 1000000000LL);
-        wait = &limit;
-    } else if (timeoutMs >= 0) {
-        limit.tv_sec = timeoutMs / 1000;
-        limit.tv_nsec = static_cast<long>(timeoutMs % 1000) * 1000000L;
-        wait = &limit;
-    }
-    return ppoll(fds, static_cast<nfds_t>(count), wait, nullptr);
 }
 
 bool PulseAudioDevice::streamIsHealthy() const {
@@ -373,116 +276,75 @@ void PulseAudioDevice::fail() {
     callback_->audioDeviceError(serverLost ? kServerLostText : lostText_);
 }
 
-// The server's request plus one block: the sink consumes in its own chunks,
-// and the extra block keeps the queue from running dry between them.
-void PulseAudioDevice::prefill() {
-    const size_t writable = pa_stream_writable_size(stream_);
-    size_t blocks = writable == static_cast<size_t>(-1) ? 0 : writable / blockBytes_;
-    for (++blocks; blocks > 0 && !threadShouldExit(); --blocks) renderBlock();
-}
-
-void PulseAudioDevice::renderBlock() {
+void PulseAudioDevice::pushBlocks() {
     const juce::AudioIODeviceCallbackContext context{};
-    planar_.clear();
-    callback_->audioDeviceIOCallbackWithContext(nullptr, 0, activePointers_.data(), activeCount_, blockSize_,
-                                                context);
-    for (int frame = 0; frame < blockSize_; ++frame)
-        for (int channel = 0; channel < deviceChannels_; ++channel)
-            interleaved_[static_cast<size_t>(frame * deviceChannels_ + channel)] =
-                planar_.getSample(channel, frame);
-    // Writing past the server's request is allowed: it only lengthens the queue.
-    pa_stream_write(stream_, interleaved_.data(), blockBytes_, nullptr, 0, PA_SEEK_RELATIVE);
-}
-
-// One block per period. The device's clock may run slightly apart from the
-// monotonic one: a queue that ran dry gets one block more, and a window in
-// which it never dropped below its target skips one.
-void PulseAudioDevice::playTick() {
-    size_t free = pa_stream_writable_size(stream_);
-    if (free == static_cast<size_t>(-1)) free = 0;
-    windowExtreme_ = std::max(windowExtreme_, free);
-    if (++windowTicks_ >= windowLength_) {
-        const bool overfull = windowExtreme_ == 0;
-        windowTicks_ = 0;
-        windowExtreme_ = 0;
-        if (overfull) return;
+    size_t writable = pa_stream_writable_size(stream_);
+    while (writable != static_cast<size_t>(-1) && writable >= blockBytes_ && !threadShouldExit()) {
+        planar_.clear();
+        callback_->audioDeviceIOCallbackWithContext(nullptr, 0, activePointers_.data(), activeCount_,
+                                                    blockSize_, context);
+        for (int frame = 0; frame < blockSize_; ++frame)
+            for (int channel = 0; channel < deviceChannels_; ++channel)
+                interleaved_[static_cast<size_t>(frame * deviceChannels_ + channel)] =
+                    planar_.getSample(channel, frame);
+        if (pa_stream_write(stream_, interleaved_.data(), blockBytes_, nullptr, 0, PA_SEEK_RELATIVE) < 0)
+            return;
+        writable -= blockBytes_;
     }
-    renderBlock();
-    if (free >= targetBytes_ && !threadShouldExit()) renderBlock();
 }
 
 void PulseAudioDevice::pullBlocks() {
     size_t readable = pa_stream_readable_size(stream_);
     // A queue that reached its bound lost audio: the callback fell behind.
-    if (readable != static_cast<size_t>(-1) && readable + blockBytes_ > backlogBytes_) ++xruns_;
-    const auto channels = static_cast<size_t>(deviceChannels_);
+    const size_t frameBytes = sizeof(float) * static_cast<size_t>(deviceChannels_);
+    if (readable != static_cast<size_t>(-1) && readable + static_cast<size_t>(blockSize_) * frameBytes >
+                                                   static_cast<size_t>(backlogFrames_) * frameBytes)
+        ++xruns_;
     while (readable != static_cast<size_t>(-1) && readable > 0 && !threadShouldExit()) {
         const void* data = nullptr;
         size_t bytes = 0;
         if (pa_stream_peek(stream_, &data, &bytes) < 0 || bytes == 0) return;
-        const auto* frames = static_cast<const float*>(data);
-        const size_t count = bytes / (sizeof(float) * channels);
-        for (size_t i = 0; i < count; ++i) {
-            if (ringFill_ == ringFrames_) {
-                // Full ring: the oldest audio goes, as with the server's own queue.
-                ringRead_ = (ringRead_ + 1) % ringFrames_;
-                --ringFill_;
-                ++xruns_;
-            }
-            float* slot = ring_.data() + ((ringRead_ + ringFill_) % ringFrames_) * channels;
-            // A hole (no data but a length) is delivered as silence.
-            for (size_t channel = 0; channel < channels; ++channel)
-                slot[channel] = frames != nullptr ? frames[i * channels + channel] : 0.0f;
-            ++ringFill_;
-        }
+        // A hole (no data but a length) is delivered as silence.
+        collect(static_cast<const float*>(data),
+                bytes / (sizeof(float) * static_cast<size_t>(deviceChannels_)));
         pa_stream_drop(stream_);
         readable = pa_stream_readable_size(stream_);
     }
 }
 
-// One block per period while audio is there; a window in which at least two
-// blocks always waited (the source runs faster, or a stall left a backlog)
-// hands one over early. Without a block the clock waits for the source.
-void PulseAudioDevice::recordTick(Clock::time_point now) {
-    const auto block = static_cast<size_t>(blockSize_);
-    if (ringFill_ < block) {
-        waitingForInput_ = true;
-        windowTicks_ = 0;
-        windowExtreme_ = std::numeric_limits<size_t>::max();
-        deadline_ = now;
-        return;
-    }
-    windowExtreme_ = std::min(windowExtreme_, ringFill_);
-    deliverBlock();
-    if (++windowTicks_ >= windowLength_) {
-        const bool backlog = windowExtreme_ >= 2 * block;
-        windowTicks_ = 0;
-        windowExtreme_ = std::numeric_limits<size_t>::max();
-        if (backlog && ringFill_ >= block && !threadShouldExit()) deliverBlock();
-    }
-}
-
-void PulseAudioDevice::deliverBlock() {
+void PulseAudioDevice::collect(const float* frames, size_t count) {
     const juce::AudioIODeviceCallbackContext context{};
     const auto channels = static_cast<size_t>(deviceChannels_);
-    for (int frame = 0; frame < blockSize_; ++frame) {
-        const float* slot = ring_.data() + ringRead_ * channels;
-        for (size_t channel = 0; channel < channels; ++channel)
-            planar_.setSample(static_cast<int>(channel), frame, slot[channel]);
-        ringRead_ = (ringRead_ + 1) % ringFrames_;
+    while (count > 0) {
+        const auto take = std::min(count, static_cast<size_t>(blockSize_ - collected_));
+        for (size_t channel = 0; channel < channels; ++channel) {
+            float* destination = planar_.getWritePointer(static_cast<int>(channel), collected_);
+            for (size_t i = 0; i < take; ++i)
+                destination[i] = frames != nullptr ? frames[i * channels + channel] : 0.0f;
+        }
+        if (frames != nullptr) frames += take * channels;
+        count -= take;
+        collected_ += static_cast<int>(take);
+        if (collected_ < blockSize_) continue;
+        collected_ = 0;
+        callback_->audioDeviceIOCallbackWithContext(activePointers_.data(), activeCount_, nullptr, 0,
+                                                    blockSize_, context);
     }
-    ringFill_ -= static_cast<size_t>(blockSize_);
-    callback_->audioDeviceIOCallbackWithContext(activePointers_.data(), activeCount_, nullptr, 0, blockSize_,
-                                                context);
 }
 
+// For an input the latency is also how far the callback lags behind the
+// source; lagging beyond the backlog limit counts as one overrun.
 void PulseAudioDevice::measureLatency() {
     pa_usec_t latency = 0;
     int negative = 0;
-    if (pa_stream_get_latency(stream_, &latency, &negative) == 0)
-        latencySamples_ =
-            (negative != 0 ? 0 : static_cast<int>(static_cast<double>(latency) * sampleRate_ / 1e6)) +
-            (isInput_ ? static_cast<int>(ringFill_) : 0);
+    if (pa_stream_get_latency(stream_, &latency, &negative) != 0) return;
+    const int samples =
+        negative != 0 ? 0 : static_cast<int>(static_cast<double>(latency) * sampleRate_ / 1e6);
+    latencySamples_ = samples;
+    if (!isInput_) return;
+    const bool lagging = samples > backlogFrames_;
+    if (lagging && !lagging_) ++xruns_;
+    lagging_ = lagging;
 }
 
 void PulseAudioDevice::countXRun(pa_stream*, void* device) {

@@ -4,7 +4,6 @@
 
 #include <array>
 #include <atomic>
-#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -15,8 +14,7 @@ namespace vmp {
 // One PulseAudio source (input) or sink (output) as a device: one stream of
 // float samples at the rate and block size asked for (the server resamples),
 // driven by the device's own I/O thread, which also runs the device's own
-// connection loop. The I/O thread calls the callback's block and error
-// functions; every other call belongs to the message thread.
+// connection loop. Everything but the I/O thread runs on the message thread.
 class PulseAudioDevice : public juce::AudioIODevice, private juce::Thread {
   public:
     static constexpr int kMaxChannels = 2;
@@ -45,14 +43,12 @@ class PulseAudioDevice : public juce::AudioIODevice, private juce::Thread {
     int getCurrentBitDepth() override;
     juce::BigInteger getActiveOutputChannels() const override;
     juce::BigInteger getActiveInputChannels() const override;
-    // Kept up to date by the I/O thread while running; any thread may read them.
+    // Measured by the I/O thread while running; any thread may read them.
     int getOutputLatencyInSamples() override;
     int getInputLatencyInSamples() override;
-    // Output underruns reported by the server, input queues that overflowed.
     int getXRunCount() const noexcept override;
 
   private:
-    juce::StringArray channelNames() const;
     juce::String openStream(const juce::BigInteger& channels, double sampleRate, int bufferSize);
     juce::String connectStream(const juce::String& pulseName);
     void prepareBuffers();
@@ -60,20 +56,15 @@ class PulseAudioDevice : public juce::AudioIODevice, private juce::Thread {
     void joinIoThread();
 
     // I/O thread.
-    using Clock = std::chrono::steady_clock;
     void run() override;
     bool streamIsHealthy() const;
     void fail();
-    void prefill();
-    void renderBlock();
-    void playTick();
+    void pushBlocks();
     void pullBlocks();
-    void deliverBlock();
-    void recordTick(Clock::time_point now);
+    void collect(const float* frames, size_t count);
     void measureLatency();
 
     static void countXRun(pa_stream*, void* device);
-    static int pollUntilDeadline(pollfd* fds, unsigned long count, int timeoutMs, void* device);
 
     const bool isInput_;
     int deviceChannels_;
@@ -86,26 +77,14 @@ class PulseAudioDevice : public juce::AudioIODevice, private juce::Thread {
     double sampleRate_ = 0.0;
     int blockSize_ = 0;
     size_t blockBytes_ = 0;
-    size_t backlogBytes_ = 0;
-    size_t targetBytes_ = 0;
+    int backlogFrames_ = 0;
     juce::BigInteger activeChannels_;
     int activeCount_ = 0;
     juce::AudioBuffer<float> planar_;
     std::vector<float> interleaved_;
     std::array<float*, kMaxChannels> activePointers_{};
-
-    // I/O thread: the pacing clock, one callback per block period.
-    Clock::duration period_{};
-    Clock::time_point deadline_{};
-    bool waitingForInput_ = false;
-    int windowTicks_ = 0;
-    int windowLength_ = 0;
-    size_t windowExtreme_ = 0;
-    // Recorded audio waiting for its callback, interleaved frames.
-    std::vector<float> ring_;
-    size_t ringFrames_ = 0;
-    size_t ringRead_ = 0;
-    size_t ringFill_ = 0;
+    int collected_ = 0;
+    bool lagging_ = false;
 
     juce::AudioIODeviceCallback* callback_ = nullptr;
     std::atomic<bool> playing_{false};
