@@ -96,9 +96,6 @@ class AudioEngine : private juce::ChangeListener, private juce::Timer {
     // Called after every device change.
     std::function<void()> onDevicesChanged;
 
-    // Runs one block through the input path as a device would (input thread,
-    // or the message thread in demo mode).
-    void processInputBlock(const float* const* channels, int numChannels, int numSamples) noexcept;
 
   private:
     class InputCallback : public juce::AudioIODeviceCallback {
@@ -130,6 +127,9 @@ class AudioEngine : private juce::ChangeListener, private juce::Timer {
         const bool isCable_;
     };
 
+    // Runs one block through the input path as a device would (input thread,
+    // or the message thread in demo mode).
+    void processInputBlock(const float* const* channels, int numChannels, int numSamples) noexcept;
     juce::String openDevice(DeviceSlot& slot, const juce::String& name);
     void reopenAll();
     void changeListenerCallback(juce::ChangeBroadcaster* source) override;
