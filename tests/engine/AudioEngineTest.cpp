@@ -15,7 +15,7 @@ namespace vmp {
 namespace {
 
 class LogCollector : public juce::Logger {
-public:
+  public:
     void logMessage(const juce::String& message) override {
         const juce::ScopedLock lock(mutex_);
         lines_.add(message);
@@ -27,13 +27,13 @@ public:
         return false;
     }
 
-private:
+  private:
     juce::CriticalSection mutex_;
     juce::StringArray lines_;
 };
 
 class AudioEngineOnServer : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         server_ = new test::PulseAudioServer();
         ASSERT_TRUE(server_->start({{"mic_sim", "MicSim"}, {"cable_sim", "CableSim"}, {"phones", "Phones"}}));
@@ -61,7 +61,9 @@ protected:
         server_->unloadRuntimeModules();
     }
 
-    static void runFor(int milliseconds) { juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds); }
+    static void runFor(int milliseconds) {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
+    }
 
     void openMicAndCable() {
         ASSERT_EQ(engine_->setInputDevice("Monitor of MicSim"), "");
@@ -152,7 +154,8 @@ TEST_F(AudioEngineOnServer, ReconnectsAMicrophoneThatComesBackAndReportsItLostMe
     status = engine_->getStatus();
     EXPECT_TRUE(status.inputOpen);
     EXPECT_FALSE(status.inputLost);
-    EXPECT_TRUE(log_.contains(juce::String::fromUTF8("Mikrofon wieder verfügbar – verbinde neu: Monitor of MicSim")));
+    EXPECT_TRUE(
+        log_.contains(juce::String::fromUTF8("Mikrofon wieder verfügbar – verbinde neu: Monitor of MicSim")));
 }
 
 TEST_F(AudioEngineOnServer, ReconnectsTheCableSilentlyButLeavesALostMonitorClosed) {
@@ -184,6 +187,36 @@ TEST_F(AudioEngineOnServer, UnknownDeviceNameLeavesTheSlotClosedButWanted) {
     const EngineStatus status = engine_->getStatus();
     EXPECT_FALSE(status.inputOpen);
     EXPECT_EQ(status.inputError, error);
+}
+
+}  // namespace
+}  // namespace vmp
+
+namespace vmp {
+namespace {
+
+// Without any device the demo voice drives the whole input path: status,
+// meters and scopes show it exactly as they would show a microphone.
+TEST(AudioEngineDemo, DemoVoiceRunsThroughTheInputPath) {
+    juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+    AudioEngine engine;
+    engine.publishParams(defaultChainParams());
+    engine.feedDemoInput(2.0);
+
+    const EngineStatus status = engine.getStatus();
+    EXPECT_TRUE(status.inputOpen);
+    EXPECT_EQ(status.inputName, "USB-Mikrofon (Demo)");
+    EXPECT_EQ(status.inputSampleRate, 48000.0);
+    EXPECT_EQ(status.bufferSize, 480);
+    EXPECT_TRUE(status.cableInstalled);
+    EXPECT_TRUE(status.cableOpen);
+    EXPECT_GT(engine.meters().takeInputPeak(), 0.1f);
+    EXPECT_GT(engine.meters().takeOutputPeak(), 0.0f);
+
+    const std::vector<float> voice = DemoVoice().generate(2.0);
+    std::vector<float> scope(AudioEngine::kScopeCopy);
+    engine.copyScope(0, scope.data());
+    EXPECT_TRUE(std::equal(scope.begin(), scope.end(), voice.end() - AudioEngine::kScopeCopy));
 }
 
 }  // namespace
