@@ -15,9 +15,8 @@ namespace {
 // Items are samples at 48 kHz: reports how many times faster than real time a stage runs.
 void countSamples(benchmark::State& state, std::int64_t samplesPerIteration) {
     state.SetItemsProcessed(state.iterations() * samplesPerIteration);
-    state.counters["x_realtime"] =
-        benchmark::Counter(static_cast<double>(state.iterations() * samplesPerIteration) / 48000.0,
-                           benchmark::Counter::kIsRate);
+    state.counters["x_realtime"] = benchmark::Counter(
+        static_cast<double>(state.iterations() * samplesPerIteration) / 48000.0, benchmark::Counter::kIsRate);
 }
 
 std::vector<float> noiseBlock(size_t count, float amplitude) {
@@ -37,6 +36,32 @@ void RnnoiseFrame(benchmark::State& state) {
 }
 BENCHMARK(RnnoiseFrame)->Unit(benchmark::kMicrosecond);
 
+// One 10 ms block of noise through a per-sample process.
+template <typename Process>
+void runPerSample(benchmark::State& state, Process process) {
+    const auto input = noiseBlock(480, 0.1f);
+    float sink = 0.0f;
+    for (auto _ : state)
+        for (float x : input) sink += process(x);
+    benchmark::DoNotOptimize(sink);
+    countSamples(state, 480);
+}
+
+// A 10 ms block through a whole chain at 48 kHz.
+void runChain(benchmark::State& state, const vmp::ChainParams& params) {
+    vmp::VoiceChain chain;
+    chain.configure(params);
+    chain.prepare(48000.0);
+    const auto input = noiseBlock(480, 0.1f);
+    std::vector<float> block(input.size());
+    for (auto _ : state) {
+        block = input;
+        chain.process(block.data(), static_cast<int>(block.size()));
+        benchmark::DoNotOptimize(block.data());
+    }
+    countSamples(state, 480);
+}
+
 // One 10 ms block through the suppressor: 48 kHz neural at levels 2 and 3
 // (network, then network and classic filter), and the classic filter at 44.1 kHz.
 void NoiseSuppressorBlock(benchmark::State& state) {
@@ -44,12 +69,7 @@ void NoiseSuppressorBlock(benchmark::State& state) {
     const double rate = static_cast<double>(state.range(0));
     suppressor.configure({static_cast<int>(state.range(1)), static_cast<int>(state.range(2))});
     suppressor.prepare(rate);
-    const auto input = noiseBlock(480, 0.05f);
-    float sink = 0.0f;
-    for (auto _ : state)
-        for (float x : input) sink += suppressor.process(x);
-    benchmark::DoNotOptimize(sink);
-    countSamples(state, 480);
+    runPerSample(state, [&](float x) { return suppressor.process(x); });
 }
 BENCHMARK(NoiseSuppressorBlock)
     ->ArgNames({"rate", "level", "engine"})
@@ -62,41 +82,30 @@ BENCHMARK(NoiseSuppressorBlock)
 // heaviest settings (strong suppression, hum filter, leveler, exciter, saturation).
 void ChainBlock(benchmark::State& state) {
     vmp::ChainParams params = vmp::defaultChainParams();
-    if (state.range(1) != 0) {
+    if (state.range(0) != 0) {
         params.noise.level = 3;
         params.hum.enabled = true;
         params.leveler.enabled = true;
         params.enhancer.exciter = 0.5f;
         params.enhancer.saturation = 0.5f;
     }
-    vmp::VoiceChain chain;
-    chain.configure(params);
-    chain.prepare(48000.0);
-    const auto input = noiseBlock(static_cast<size_t>(state.range(0)), 0.1f);
-    std::vector<float> block(input.size());
-    for (auto _ : state) {
-        block = input;
-        chain.process(block.data(), static_cast<int>(block.size()));
-        benchmark::DoNotOptimize(block.data());
-    }
-    countSamples(state, state.range(0));
+    runChain(state, params);
 }
-BENCHMARK(ChainBlock)
-    ->ArgNames({"samples", "heavy"})
-    ->Args({480, 0})
-    ->Args({480, 1})
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(ChainBlock)->ArgNames({"heavy"})->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The defaults with the noise suppressor off.
+void ChainBlockWithoutSuppression(benchmark::State& state) {
+    vmp::ChainParams params = vmp::defaultChainParams();
+    params.noise.level = 0;
+    runChain(state, params);
+}
+BENCHMARK(ChainBlockWithoutSuppression)->Unit(benchmark::kMicrosecond);
 
 // Every stage alone with the default settings at 48 kHz, one 10 ms block.
 template <typename Stage, typename Group>
 void runStage(benchmark::State& state, Stage& stage, const Group& group) {
     stage.configure(group);
-    const auto input = noiseBlock(480, 0.1f);
-    float sink = 0.0f;
-    for (auto _ : state)
-        for (float x : input) sink += stage.process(x);
-    benchmark::DoNotOptimize(sink);
-    countSamples(state, 480);
+    runPerSample(state, [&](float x) { return stage.process(x); });
 }
 
 template <typename Stage, auto Group>
@@ -127,12 +136,7 @@ void LevelerBlock(benchmark::State& state) {
     vmp::ChainParams::Leveler group = vmp::defaultChainParams().leveler;
     group.enabled = true;
     leveler.configure(group);
-    const auto input = noiseBlock(480, 0.1f);
-    float sink = 0.0f;
-    for (auto _ : state)
-        for (float x : input) sink += leveler.process(x, true);
-    benchmark::DoNotOptimize(sink);
-    countSamples(state, 480);
+    runPerSample(state, [&](float x) { return leveler.process(x, true); });
 }
 BENCHMARK(LevelerBlock)->Unit(benchmark::kMicrosecond);
 
