@@ -1,5 +1,6 @@
 #include "chain/Compressor.h"
 
+#include "chain/Decibels.h"
 #include "chain/Smoothing.h"
 
 #include <algorithm>
@@ -10,10 +11,6 @@ namespace {
 
 float smoothingCoefficientMs(double ms, double sampleRate) noexcept {
     return smoothingCoefficient(ms * 0.001, sampleRate);
-}
-
-float dbToGain(float db) noexcept {
-    return std::pow(10.0f, db / 20.0f);
 }
 
 }  // namespace
@@ -97,7 +94,7 @@ float Compressor::process(float x) noexcept {
         // +3 dB makes a sine read its peak level, like the peak detector.
         if (power_ > 1e-12f) levelDb = 10.0f * std::log10(power_) + 3.0f;
     } else if (x != 0.0f) {
-        levelDb = std::max(20.0f * std::log10(std::fabs(x)), -120.0f);
+        levelDb = gainToDb(std::fabs(x));
     }
     const float target = compressorCurve(levelDb, p_.thresholdDb, p_.ratio, kneeDb_) - levelDb;
 

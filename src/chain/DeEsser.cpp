@@ -1,5 +1,6 @@
 #include "chain/DeEsser.h"
 
+#include "chain/Decibels.h"
 #include "chain/Smoothing.h"
 
 #include <algorithm>
@@ -16,7 +17,6 @@ constexpr double kReleaseSeconds = 0.06;
 // Per-sample envelope weights: near-instant rise, slow fall, so the detector holds a sibilant's peaks.
 constexpr float kEnvelopeRise = 0.4f;
 constexpr float kEnvelopeFall = 0.0005f;
-constexpr float kFloorDb = -120.0f;
 // Reducing by 70 % of the excess keeps some of the sibilant's shape instead of flattening it.
 constexpr float kReductionPerDbOver = 0.7f;
 
@@ -65,14 +65,14 @@ float DeEsser::process(float x) noexcept {
     else
         envelope_ = (1.0f - kEnvelopeFall) * envelope_ + kEnvelopeFall * level;
 
-    const float levelDb = envelope_ > 0.0f ? std::max(20.0f * std::log10(envelope_), kFloorDb) : kFloorDb;
+    const float levelDb = gainToDb(envelope_);
     const float over = levelDb - p_.thresholdDb;
     const float target =
         over > 0.0f ? -std::min(kReductionPerDbOver * over, std::fabs(p_.maxReductionDb)) : 0.0f;
     const float coef = reductionDb_ > target ? attackCoef_ : releaseCoef_;
     reductionDb_ = (1.0f - coef) * target + coef * reductionDb_;
 
-    const float m = std::pow(10.0f, reductionDb_ / 20.0f);
+    const float m = dbToGain(reductionDb_);
     if (p_.mode == kModeWideband) return m * x;
     // Subtracting part of the band-passed copy lowers only the band around the frequency.
     return x + (m - 1.0f) * b;

@@ -1,5 +1,6 @@
 #include "chain/VocalLeveler.h"
 
+#include "chain/Decibels.h"
 #include "chain/Smoothing.h"
 
 #include <algorithm>
@@ -40,7 +41,7 @@ float VocalLeveler::process(float x, bool voiceActive) noexcept {
         else
             gainDb_ = std::max(gainDb_ - downStepDb_, wanted);
     }
-    return std::pow(10.0f, gainDb_ / 20.0f) * x;
+    return dbToGain(gainDb_) * x;
 }
 
 void VocalLeveler::reset() noexcept {

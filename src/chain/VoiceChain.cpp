@@ -1,5 +1,7 @@
 #include "chain/VoiceChain.h"
 
+#include "chain/Decibels.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -17,12 +19,9 @@ void raiseToAtLeast(std::atomic<float>& stored, float value) noexcept {
     }
 }
 
-float dbToGain(float db) {
+// The gain ramps' targets, worked out in double precision.
+float rampTarget(float db) {
     return static_cast<float>(std::pow(10.0, static_cast<double>(db) / 20.0));
-}
-
-float gainToDb(float gain) {
-    return gain > 0.0f ? std::max(20.0f * std::log10(gain), -120.0f) : -120.0f;
 }
 
 constexpr double kLimiterMaxLookaheadMs = 5.0;
@@ -51,8 +50,8 @@ void VoiceChain::prepare(double sampleRate) {
 
 void VoiceChain::configure(const ChainParams& p) noexcept {
     params_ = p;
-    const float inputTarget = p.input.mute ? 0.0f : dbToGain(std::clamp(p.input.gainDb, -24.0f, 36.0f));
-    const float outputTarget = dbToGain(std::clamp(p.output.gainDb, -24.0f, 24.0f));
+    const float inputTarget = p.input.mute ? 0.0f : rampTarget(std::clamp(p.input.gainDb, -24.0f, 36.0f));
+    const float outputTarget = rampTarget(std::clamp(p.output.gainDb, -24.0f, 24.0f));
     if (firstConfigure_) {
         inputGain_.jumpTo(inputTarget);
         outputGain_.jumpTo(outputTarget);

@@ -51,7 +51,7 @@ void VoiceGate::configure(const ChainParams::Gate& p) noexcept {
 
     closeLevelDb_ = p.thresholdDb - std::max(p.hysteresisDb, 0.0f);
     rangeDb_ = std::fabs(p.rangeDb);
-    closedGain_ = rangeDb_ >= 60.0f ? 0.0f : std::pow(10.0f, -rangeDb_ / 20.0f);
+    closedGain_ = rangeDb_ >= 60.0f ? 0.0f : dbToGain(-rangeDb_);
     expansion_ = std::max(p.ratio, 1.0f) - 1.0f;
 
     int wanted = 0;
@@ -72,7 +72,7 @@ void VoiceGate::configure(const ChainParams::Gate& p) noexcept {
 void VoiceGate::reset() noexcept {
     peakEnvelope_ = 0.0f;
     power_ = 0.0f;
-    levelDb_ = kFloorDb;
+    levelDb_ = kSilenceDb;
     holdCounter_ = 0;
     aboveCounter_ = 0;
     // A hard gate starts muted so nothing leaks before speech; the expander starts transparent.

@@ -6,6 +6,7 @@
 
 #include "chain/Biquad.h"
 #include "chain/ChainParams.h"
+#include "chain/Decibels.h"
 
 namespace vmp {
 
@@ -47,13 +48,10 @@ class VoiceGate {
 
   private:
     static constexpr int kHardMode = 1;
-    static constexpr float kFloorDb = -120.0f;
     // Far below every level the gate can read; flushing keeps decaying envelopes out of denormals.
     static constexpr float kTinyState = 1e-30f;
 
-    float envelopeDb() const noexcept {
-        return peakEnvelope_ > 0.0f ? std::max(20.0f * std::log10(peakEnvelope_), kFloorDb) : kFloorDb;
-    }
+    float envelopeDb() const noexcept { return gainToDb(peakEnvelope_); }
 
     // Shared by both modes once the level has been judged not above the threshold.
     void holdOrClose() noexcept {
@@ -85,7 +83,7 @@ class VoiceGate {
         power_ = (1.0f - powerCoef_) * s * s + powerCoef_ * power_;
         if (power_ < kTinyState) power_ = 0.0f;
         // +3 dB: a sine's mean power then reads as its peak level.
-        levelDb_ = power_ > 1e-14f ? std::max(10.0f * std::log10(power_) + 3.0f, kFloorDb) : kFloorDb;
+        levelDb_ = power_ > 1e-14f ? std::max(10.0f * std::log10(power_) + 3.0f, kSilenceDb) : kSilenceDb;
 
         if (levelDb_ > p_.thresholdDb) {
             if (aboveCounter_ < minOpenSamples_) ++aboveCounter_;
@@ -113,7 +111,7 @@ class VoiceGate {
         }
         float changeDb = 0.0f;
         if (!open_) changeDb = std::max(std::min(expansion_ * (levelDb_ - closeLevelDb_), 0.0f), -rangeDb_);
-        moveGainTowards(changeDb < 0.0f ? std::pow(10.0f, changeDb / 20.0f) : 1.0f);
+        moveGainTowards(changeDb < 0.0f ? dbToGain(changeDb) : 1.0f);
         return gain_ * x;
     }
 
@@ -122,7 +120,7 @@ class VoiceGate {
 
     float peakEnvelope_ = 0.0f;
     float gain_ = 0.0f;
-    float levelDb_ = kFloorDb;
+    float levelDb_ = kSilenceDb;
     float peakAttackCoef_ = 0.0f;
     float peakReleaseCoef_ = 0.0f;
     float gainAttackCoef_ = 0.0f;

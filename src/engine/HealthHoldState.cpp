@@ -1,22 +1,14 @@
 #include "engine/HealthHoldState.h"
 
+#include "chain/Decibels.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace vmp {
-namespace {
-
-constexpr float kSilenceDb = -120.0f;
-
-float peakDb(float peak) {
-    if (!(peak > 0.0f)) return kSilenceDb;  // also NaN
-    return std::max(kSilenceDb, 20.0f * std::log10(peak));
-}
-
-}  // namespace
 
 HealthHoldState::Reading HealthHoldState::advance(const Sample& sample) {
-    voiceLevelDb = std::max(voiceLevelDb - kPeakFallDbPerRefresh, peakDb(sample.inputPeak));
+    voiceLevelDb = std::max(voiceLevelDb - kPeakFallDbPerRefresh, gainToDb(sample.inputPeak));
     voiceHold = sample.voiceActive ? kVoiceHoldRefreshes : std::max(0, voiceHold - 1);
     noteCounts(sample);
 
