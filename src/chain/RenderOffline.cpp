@@ -8,7 +8,7 @@
 namespace vmp {
 
 std::vector<float> renderOffline(const ChainParams& params, std::span<const float> samples, double sampleRate,
-                                 std::span<const float> noiseProfile) {
+                                 std::span<const float> noiseProfile, int* latencyOut) {
     constexpr size_t kBlock = 512;
     auto chain = std::make_unique<VoiceChain>();
     // Configured before prepare, so the gains start at their targets without a ramp.
@@ -18,6 +18,7 @@ std::vector<float> renderOffline(const ChainParams& params, std::span<const floa
         chain->setNoiseProfile(noiseProfile.data(), static_cast<int>(noiseProfile.size()));
 
     const size_t latency = static_cast<size_t>(chain->latencySamples());
+    if (latencyOut != nullptr) *latencyOut = static_cast<int>(latency);
     std::vector<float> work(samples.begin(), samples.end());
     work.resize(samples.size() + latency, 0.0f);
     for (size_t at = 0; at < work.size(); at += kBlock)

@@ -7,7 +7,6 @@
 
 #include "chain/FactoryPresets.h"
 #include "chain/RenderOffline.h"
-#include "chain/VoiceChain.h"
 #include "cli/AudioFiles.h"
 #include "cli/CliCommands.h"
 #include "presets/PresetFile.h"
@@ -99,13 +98,6 @@ std::string parseRequest(const std::vector<std::string>& args, RenderRequest& re
     return {};
 }
 
-int latencyOf(const ChainParams& params, double sampleRate) {
-    VoiceChain chain;
-    chain.configure(params);
-    chain.prepare(sampleRate);
-    return chain.latencySamples();
-}
-
 }  // namespace
 
 int runRender(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -121,7 +113,9 @@ int runRender(const std::vector<std::string>& args, std::ostream& out, std::ostr
     }
     const ChainParams effective = applyMacros(request.params, macroValues(request.params));
     const auto started = std::chrono::steady_clock::now();
-    const std::vector<float> rendered = renderOffline(effective, recording->samples, recording->sampleRate);
+    int latency = 0;
+    const std::vector<float> rendered =
+        renderOffline(effective, recording->samples, recording->sampleRate, {}, &latency);
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
     if (auto error = writeMonoRecording(request.output, rendered, recording->sampleRate);
@@ -129,7 +123,6 @@ int runRender(const std::vector<std::string>& args, std::ostream& out, std::ostr
         err << "velmora-cli: " << error << "\n";
         return kExitBadInput;
     }
-    const int latency = latencyOf(effective, recording->sampleRate);
     const double seconds = static_cast<double>(rendered.size()) / recording->sampleRate;
     out << std::fixed << std::setprecision(3) << "rendered " << seconds << " s at " << recording->sampleRate
         << " Hz in " << elapsed << " s\n"
