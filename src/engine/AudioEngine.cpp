@@ -34,6 +34,15 @@ juce::String chooseDeviceType(juce::AudioDeviceManager& manager) {
     return offered.isEmpty() ? juce::String() : offered[0];
 }
 
+juce::StringArray deviceNames(juce::AudioDeviceManager& manager, const juce::String& typeName, bool inputs) {
+    for (auto* type : manager.getAvailableDeviceTypes()) {
+        if (type->getTypeName() != typeName) continue;
+        type->scanForDevices();
+        return type->getDeviceNames(inputs);
+    }
+    return {};
+}
+
 }  // namespace
 
 AudioEngine::AudioEngine() {
@@ -64,16 +73,6 @@ juce::StringArray AudioEngine::listDeviceTypes() {
     juce::StringArray names;
     for (auto* type : input_.manager().getAvailableDeviceTypes()) names.add(type->getTypeName());
     return names;
-}
-
-static juce::StringArray deviceNames(juce::AudioDeviceManager& manager, const juce::String& typeName,
-                                     bool inputs) {
-    for (auto* type : manager.getAvailableDeviceTypes()) {
-        if (type->getTypeName() != typeName) continue;
-        type->scanForDevices();
-        return type->getDeviceNames(inputs);
-    }
-    return {};
 }
 
 juce::StringArray AudioEngine::listInputDevices() {
