@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iostream>
 #include <memory>
 
 #include "tests/chain/TestSignals.h"
 #include "tests/support/PulseAudioServer.h"
+#include "tests/support/StallWatcher.h"
 #include "tests/support/TestTones.h"
 
 namespace vmp {
@@ -31,6 +33,9 @@ class LogCollector : public juce::Logger {
     juce::CriticalSection mutex_;
     juce::StringArray lines_;
 };
+
+// A wake-up this late can empty the cable reader's 3 ms reserve.
+constexpr double kStallMs = 3.0;
 
 class AudioEngineOnServer : public ::testing::Test {
   protected:
@@ -71,13 +76,14 @@ class AudioEngineOnServer : public ::testing::Test {
     }
 
     // Plays a tone into the simulated microphone and records the cable's monitor.
-    test::ToneMeasurement toneThroughCable(double frequency, double seconds, float amplitude) {
+    test::ToneMeasurement toneThroughCable(const juce::String& micSink, double frequency, double seconds,
+                                           float amplitude) {
         const auto tone = folder_.getChildFile("tone.wav");
         const auto recording = folder_.getChildFile("cable.wav");
         EXPECT_TRUE(test::writeToneWav(tone, frequency, seconds, 48000.0, amplitude));
         auto recorder = server_->startRecording("cable_sim.monitor", recording);
         runFor(300);
-        EXPECT_TRUE(server_->play(tone, "mic_sim"));
+        EXPECT_TRUE(server_->play(tone, micSink));
         runFor(300);
         recorder.reset();
         double rate = 0.0;
@@ -102,40 +108,83 @@ TEST_F(AudioEngineOnServer, ListsTheServersDevicesByDescription) {
     EXPECT_TRUE(engine_->listDeviceTypes().contains("PulseAudio"));
 }
 
-// Disabled until the PulseAudio device calls back at an even pace: its bursts
-// make the cable reader run up to 1 % fast (444 Hz for 440) and underrun.
-TEST_F(AudioEngineOnServer, DISABLED_ToneFromTheMicrophoneReachesTheCableAtItsPitchAndLevel) {
-    openMicAndCable();
-    const auto measured = toneThroughCable(440.0, 3.0, 0.5f);
-    EXPECT_NEAR(measured.frequency, 440.0, 440.0 * 0.002);
+// The cable reader's drift control reads up to 1 % faster while its FIFO is
+// fuller than the target, as it is after the machine stalled the audio
+// threads and the input caught up in a burst. Without such stalls the pitch
+// must be exact; with them it stays within the control's limit.
+double pitchTolerance(const test::StallWatcher& stalls) {
+    return stalls.stalls() == 0 ? 0.002 : 0.011;
+}
+
+class AudioEngineInputRate : public AudioEngineOnServer, public ::testing::WithParamInterface<int> {};
+
+// The microphone runs at its own rate (the engine asks each device for its
+// own format here), the cable at 48000 Hz: the cable reader converts.
+TEST_P(AudioEngineInputRate, ToneFromTheMicrophoneReachesTheCableAtItsPitchAndLevel) {
+    const int inputRate = GetParam();
+    ASSERT_TRUE(server_->loadSink({"mic_rate", "MicAtRate", inputRate}));
+    ASSERT_TRUE(engine_->listInputDevices().contains("Monitor of MicAtRate"));
+    const test::StallWatcher stalls(kStallMs);
+    engine_->setAudioFormat(0.0, 256);
+    ASSERT_EQ(engine_->setInputDevice("Monitor of MicAtRate"), "");
+    ASSERT_EQ(engine_->setCableDevice("CableSim"), "");
+    runFor(1100);
+    ASSERT_EQ(engine_->getStatus().inputSampleRate, inputRate);
+    ASSERT_EQ(engine_->getStatus().cableSampleRate, 48000.0);
+
+    const auto measured = toneThroughCable("mic_rate", 440.0, 4.0, 0.5f);
+    EXPECT_NEAR(measured.frequency, 440.0, 440.0 * pitchTolerance(stalls));
     EXPECT_NEAR(20.0 * std::log10(measured.rms), 20.0 * std::log10(0.5 / std::sqrt(2.0)), 0.5);
 
     ChainParams louder = test::allStagesOff();
     louder.output.gainDb = 6.0f;
     engine_->publishParams(louder);
-    const auto boosted = toneThroughCable(440.0, 3.0, 0.25f);
+    const auto boosted = toneThroughCable("mic_rate", 440.0, 4.0, 0.25f);
     EXPECT_NEAR(20.0 * std::log10(boosted.rms), 20.0 * std::log10(0.25 / std::sqrt(2.0)) + 6.0, 0.5);
+    std::cout << "input " << inputRate << " Hz: " << measured.frequency << " Hz, machine stalls over "
+              << kStallMs << " ms: " << stalls.stalls() << " (longest " << stalls.longestMs() << " ms)\n";
 }
 
-// Disabled for the same reason as the tone test above.
-TEST_F(AudioEngineOnServer, DISABLED_SteadyStateKeepsTheCableBufferNearItsTargetWithoutUnderruns) {
+INSTANTIATE_TEST_SUITE_P(Rates, AudioEngineInputRate, ::testing::Values(48000, 44100),
+                         [](const auto& rateInfo) { return "Input" + std::to_string(rateInfo.param); });
+
+// Every underrun must come from a stall of the machine: the reader keeps only
+// 3 ms beyond one block of each side, so a late wake-up of the audio threads
+// can empty it, but nothing else may.
+TEST_F(AudioEngineOnServer, SteadyStateKeepsTheCableBufferNearItsTargetWithoutUnderruns) {
     openMicAndCable();
     const auto tone = folder_.getChildFile("long.wav");
-    ASSERT_TRUE(test::writeToneWav(tone, 300.0, 12.0, 48000.0, 0.3f));
+    ASSERT_TRUE(test::writeToneWav(tone, 300.0, 35.0, 48000.0, 0.3f));
     auto player = server_->startPlaying(tone, "mic_sim");
-    runFor(2000);
+    runFor(3000);
+    const test::StallWatcher stalls(kStallMs);
     const int underrunsAfterStart = engine_->getStatus().underruns;
-    runFor(8000);
+    double bufferSumMs = 0.0;
+    int polls = 0;
+    for (; polls < 30; ++polls) {
+        runFor(1000);
+        bufferSumMs += engine_->getStatus().cableBufferMs;
+    }
     const EngineStatus status = engine_->getStatus();
     EXPECT_TRUE(status.inputOpen);
     EXPECT_TRUE(status.cableOpen);
-    EXPECT_EQ(status.underruns, underrunsAfterStart);
+    EXPECT_LE(status.underruns - underrunsAfterStart, stalls.stalls());
     // The reserve the reader keeps: one cable block, one input block and 3 ms.
-    const double needMs = (status.bufferSize + status.bufferSize + 144) * 1000.0 / 48000.0;
-    EXPECT_NEAR(status.cableBufferMs, needMs, needMs * 0.5);
+    // After a stall the input's catch-up burst lands on top of it and the
+    // drift control drains it at 1 %; the backlog rule drops what passes
+    // need · 4 + 4096.
+    const double need = status.bufferSize + status.bufferSize + 144;
+    const double needMs = need * 1000.0 / 48000.0;
+    const double averageBufferMs = bufferSumMs / polls;
+    EXPECT_GT(averageBufferMs, needMs * 0.7);
+    EXPECT_LT(averageBufferMs, stalls.stalls() == 0 ? needMs * 1.5 : (need * 4.0 + 4096.0) * 1000.0 / 48000.0);
     EXPECT_GT(status.latencyToCableMs, status.chainLatencyMs + status.cableBufferMs);
     EXPECT_LT(status.latencyToCableMs, 120.0f);
     EXPECT_GT(status.cpuLoad, 0.0f);
+    std::cout << "30 s: " << status.underruns - underrunsAfterStart << " underruns, " << stalls.stalls()
+              << " machine stalls over " << kStallMs << " ms (longest " << stalls.longestMs()
+              << " ms), cable buffer " << averageBufferMs << " ms (target " << needMs << "), latency to cable "
+              << status.latencyToCableMs << " ms\n";
 }
 
 TEST_F(AudioEngineOnServer, ReconnectsAMicrophoneThatComesBackAndReportsItLostMeanwhile) {

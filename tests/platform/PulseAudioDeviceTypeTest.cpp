@@ -45,7 +45,7 @@ class ProbeCallback : public juce::AudioIODeviceCallback {
         minBlock = std::min(minBlock.load(), numSamples);
         maxBlock = std::max(maxBlock.load(), numSamples);
         inputChannels = numInputs;
-        if (callbacks == stallAt) juce::Thread::sleep(300);
+        if (callbacks == stallAt) juce::Thread::sleep(700);
         if (numInputs > 0) keep(inputs[0], numSamples);
         for (int i = 0; i < numSamples; ++i) {
             const auto value = static_cast<float>(kToneAmplitude * std::sin(phase_));
@@ -78,7 +78,7 @@ class ProbeCallback : public juce::AudioIODeviceCallback {
     std::atomic<int> maxBlock{0};
     std::atomic<int> inputChannels{0};
     std::atomic<double> errorAtMs{0.0};
-    std::atomic<int> stallAt{-1};  // the callback with this number takes 300 ms
+    std::atomic<int> stallAt{-1};  // the callback with this number takes 700 ms, beyond any queue
 
   private:
     void keep(const float* samples, int count) {
@@ -380,7 +380,7 @@ TEST_P(PulseAudioDeviceHotPlugTest, AStalledCallbackCountsAnXRun) {
     ASSERT_TRUE(waitForFlow(probe));
     const int before = device->getXRunCount();
     probe.stallAt = probe.callbacks + 5;
-    juce::Thread::sleep(800);
+    juce::Thread::sleep(1200);
     const int after = device->getXRunCount();
     device->stop();
     EXPECT_GT(after, before);

@@ -78,7 +78,7 @@ void PulseAudioServer::stop() {
 
 PulseAudioServer::Device PulseAudioServer::nullSink(const NullSink& sink) {
     return {"module-null-sink",
-            {"sink_name=" + sink.name, "rate=48000", "channels=2",
+            {"sink_name=" + sink.name, "rate=" + juce::String(sink.rate), "channels=2",
              "sink_properties='device.description=\"" + sink.description + "\"'"}};
 }
 

@@ -22,6 +22,7 @@ class PulseAudioServer {
     struct NullSink {
         juce::String name;
         juce::String description;
+        int rate = 48000;
     };
     // A source that is no monitor, like a real microphone; it records silence.
     struct NullSource {

@@ -16,9 +16,10 @@ constexpr double kFallbackRate = 48000.0;
 // never waits for a refill after an underrun (no prebuffering), so the
 // device's clock keeps running and the callbacks stay at the device's rate.
 constexpr uint32_t kPlaybackBlocks = 2;
-// An input that lags this far behind counts as overrun and its queue stays bounded.
+// An input that lags this far behind counts as overrun and its queue stays
+// bounded. Half a second rides out a stalled machine without losing audio.
 constexpr size_t kBacklogBlocks = 8;
-constexpr double kMinBacklogSeconds = 0.1;
+constexpr double kMinBacklogSeconds = 0.5;
 
 const juce::String kServerLostText = "Verbindung zum Audioserver verloren.";
 
