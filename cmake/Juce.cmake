@@ -8,14 +8,24 @@ add_compile_definitions(JUCE_DISPLAY_SPLASH_SCREEN=0 JUCE_USE_DARK_SPLASH_SCREEN
 
 # The framework modules without any window code, for the command-line tool
 # and the headless core (files, JSON, audio files, messages, settings).
-# The module sources are compiled once here; users get the headers and flags.
-add_library(vmp_juce_headless STATIC)
-target_link_libraries(vmp_juce_headless
-    PRIVATE juce::juce_core juce::juce_events juce::juce_data_structures juce::juce_audio_basics
-            juce::juce_audio_formats juce::juce_audio_devices
-    PUBLIC PkgConfig::VMP_CODECS juce::juce_recommended_config_flags)
-target_compile_definitions(vmp_juce_headless PUBLIC JUCE_USE_CURL=0 JUCE_WEB_BROWSER=0
-    JUCE_USE_FLAC=1 JUCE_USE_OGGVORBIS=1 JUCE_USE_MP3AUDIOFORMAT=0 JUCE_STANDALONE_APPLICATION=1
-    JUCE_ALSA=1 JUCE_JACK=1 JUCE_MODAL_LOOPS_PERMITTED=1)
-target_include_directories(vmp_juce_headless SYSTEM INTERFACE $<TARGET_PROPERTY:vmp_juce_headless,INCLUDE_DIRECTORIES>)
-target_compile_definitions(vmp_juce_headless INTERFACE $<TARGET_PROPERTY:vmp_juce_headless,COMPILE_DEFINITIONS>)
+# The module sources are compiled once per library; users get the headers and flags.
+function(vmp_add_juce_headless_library name)
+    add_library(${name} STATIC)
+    target_link_libraries(${name}
+        PRIVATE juce::juce_core juce::juce_events juce::juce_data_structures juce::juce_audio_basics
+                juce::juce_audio_formats juce::juce_audio_devices
+        PUBLIC PkgConfig::VMP_CODECS juce::juce_recommended_config_flags)
+    target_compile_definitions(${name} PUBLIC JUCE_USE_CURL=0 JUCE_WEB_BROWSER=0
+        JUCE_USE_FLAC=1 JUCE_USE_OGGVORBIS=1 JUCE_USE_MP3AUDIOFORMAT=0 JUCE_STANDALONE_APPLICATION=1
+        JUCE_ALSA=1 JUCE_JACK=1 JUCE_MODAL_LOOPS_PERMITTED=1)
+    target_include_directories(${name} SYSTEM INTERFACE $<TARGET_PROPERTY:${name},INCLUDE_DIRECTORIES>)
+    target_compile_definitions(${name} INTERFACE $<TARGET_PROPERTY:${name},COMPILE_DEFINITIONS>)
+endfunction()
+
+vmp_add_juce_headless_library(vmp_juce_headless)
+if(VMP_THREAD_SANITIZER_TESTS)
+    # Everything that links it is compiled with ThreadSanitizer too.
+    vmp_add_juce_headless_library(vmp_juce_headless_tsan)
+    target_compile_options(vmp_juce_headless_tsan PUBLIC -fsanitize=thread)
+    target_link_options(vmp_juce_headless_tsan PUBLIC -fsanitize=thread)
+endif()

@@ -34,6 +34,17 @@ class LogCollector : public juce::Logger {
     juce::StringArray lines_;
 };
 
+// The framework's timer thread and message manager must end before the
+// process's static objects do, or the timer thread meets a destroyed lock.
+class FrameworkShutdown : public ::testing::Environment {
+  public:
+    void TearDown() override {
+        juce::DeletedAtShutdown::deleteAll();
+        juce::MessageManager::deleteInstance();
+    }
+};
+const auto* const kFrameworkShutdown = ::testing::AddGlobalTestEnvironment(new FrameworkShutdown);
+
 // A wake-up this late can empty the cable reader's 3 ms reserve.
 constexpr double kStallMs = 3.0;
 

@@ -1,0 +1,290 @@
+// The engine against a throw-away PulseAudio server.
+//
+//   engine_on_server latency [--buffer N]
+//     A click train played into the simulated microphone is timed where it
+//     leaves the virtual cable, beside the engine's own latencyToCableMs and
+//     beside the server's module-loopback from the same microphone to a second
+//     sink, timed by the same probes in the same run.
+//   engine_on_server soak SECONDS [--buffer N]
+//     The default chain runs a tone from the microphone into the cable while a
+//     second process keeps one core busy; prints underruns, overflows, latency
+//     drift, the process's CPU share and resident memory.
+#include <juce_audio_devices/juce_audio_devices.h>
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <numeric>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "chain/ChainParams.h"
+#include "engine/AudioEngine.h"
+#include "platform/linux/PulseAudioDeviceType.h"
+#include "tests/chain/TestSignals.h"
+#include "tests/support/PulseAudioServer.h"
+#include "tests/support/Subprocess.h"
+#include "tests/support/TestTones.h"
+
+namespace vmp {
+namespace {
+
+constexpr double kRate = 48000.0;
+constexpr double kClickSpacingSeconds = 0.5;
+constexpr int kClicks = 40;
+
+double nowMs() {
+    return juce::Time::getMillisecondCounterHiRes();
+}
+
+void runMessageLoop(int milliseconds) {
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
+}
+
+// Timestamps the rising edges of clicks in what an input device delivers.
+// A sample's time is its block's arrival less the samples after it and the
+// device's own latency; the same error falls on every probe.
+class ClickProbe : public juce::AudioIODeviceCallback {
+  public:
+    ClickProbe() { clicks_.reserve(4 * kClicks); }
+
+    void audioDeviceAboutToStart(juce::AudioIODevice* device) override {
+        device_ = device;
+        rate_ = device->getCurrentSampleRate();
+    }
+    void audioDeviceStopped() override {}
+
+    void audioDeviceIOCallbackWithContext(const float* const* inputs, int numInputs, float* const*, int,
+                                          int numSamples, const juce::AudioIODeviceCallbackContext&) override {
+        if (numInputs < 1) return;
+        const double arrival = nowMs() - device_->getInputLatencyInSamples() * 1000.0 / rate_;
+        for (int i = 0; i < numSamples; ++i, ++position_) {
+            if (std::fabs(inputs[0][i]) < 0.1f || position_ - lastClick_ < rate_ * 0.1) continue;
+            lastClick_ = position_;
+            if (clicks_.size() < clicks_.capacity())
+                clicks_.push_back(arrival - (numSamples - i) * 1000.0 / rate_);
+        }
+    }
+
+    // Read after the device stopped.
+    const std::vector<double>& clicks() const { return clicks_; }
+
+  private:
+    juce::AudioIODevice* device_ = nullptr;
+    double rate_ = kRate;
+    double position_ = 0.0;
+    double lastClick_ = -1e12;
+    std::vector<double> clicks_;
+};
+
+struct Delay {
+    double median = 0.0, low = 0.0, high = 0.0;
+    size_t matched = 0;
+};
+
+// Pairs each reference click with the first later one within 400 ms.
+Delay delayBetween(const std::vector<double>& reference, const std::vector<double>& delayed) {
+    std::vector<double> delays;
+    for (double t : reference) {
+        const auto next = std::upper_bound(delayed.begin(), delayed.end(), t);
+        if (next != delayed.end() && *next - t < 400.0) delays.push_back(*next - t);
+    }
+    if (delays.empty()) return {};
+    std::sort(delays.begin(), delays.end());
+    return {delays[delays.size() / 2], delays.front(), delays.back(), delays.size()};
+}
+
+bool writeClickTrain(const juce::File& file) {
+    const auto length = static_cast<int>(kRate * (kClicks * kClickSpacingSeconds + 1.0));
+    juce::AudioBuffer<float> buffer(2, length);
+    buffer.clear();
+    for (int click = 0; click < kClicks; ++click) {
+        const auto start = static_cast<int>(kRate * (0.5 + click * kClickSpacingSeconds));
+        for (int channel = 0; channel < 2; ++channel) buffer.getWritePointer(channel, start)[0] = 0.8f;
+    }
+    file.deleteFile();
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer(
+        wav.createWriterFor(file.createOutputStream().release(), kRate, 2, 16, {}, 0));
+    return writer != nullptr && writer->writeFromAudioSampleBuffer(buffer, 0, length);
+}
+
+class ProbedInput {
+  public:
+    ProbedInput(PulseAudioDeviceType& type, const juce::String& name, int buffer)
+        : device_(type.createDevice({}, name)) {
+        juce::BigInteger channels;
+        channels.setBit(0);
+        if (device_ == nullptr || device_->open(channels, {}, kRate, buffer).isNotEmpty())
+            throw std::runtime_error("cannot open " + name.toStdString());
+        device_->start(&probe_);
+    }
+    ~ProbedInput() { device_->close(); }
+    const std::vector<double>& stopAndTakeClicks() {
+        device_->stop();
+        return probe_.clicks();
+    }
+
+  private:
+    std::unique_ptr<juce::AudioIODevice> device_;
+    ClickProbe probe_;
+};
+
+void printDelay(const char* what, const Delay& d) {
+    std::printf("%-34s median %6.1f ms  (min %6.1f, max %6.1f, %zu clicks)\n", what, d.median, d.low, d.high,
+                d.matched);
+}
+
+void openEngine(AudioEngine& engine, int buffer) {
+    engine.setAudioFormat(kRate, buffer);
+    for (const auto& error : {engine.setInputDevice("Monitor of MicSim"), engine.setCableDevice("CableSim")})
+        if (error.isNotEmpty()) throw std::runtime_error(error.toStdString());
+}
+
+int measureLatency(test::PulseAudioServer& server, int buffer) {
+    AudioEngine engine;
+    engine.publishParams(test::allStagesOff());
+    openEngine(engine, buffer);
+    const int loopbackMs = std::max(1, juce::roundToInt(2.0 * buffer * 1000.0 / kRate));
+    if (auto loaded = server.pactl({"load-module", "module-loopback", "source=mic_sim.monitor", "sink=loop_sink",
+                                    "latency_msec=" + juce::String(loopbackMs)});
+        !loaded)
+        throw std::runtime_error(loaded.message());
+    PulseAudioDeviceType type;
+    type.scanForDevices();
+    ProbedInput mic(type, "Monitor of MicSim", buffer);
+    ProbedInput cable(type, "Monitor of CableSim", buffer);
+    ProbedInput loop(type, "Monitor of LoopSink", buffer);
+    runMessageLoop(3000);  // a new stream may wait until an idle null sink renders again
+
+    const auto train = server.getFolder().getChildFile("clicks.wav");
+    if (!writeClickTrain(train)) throw std::runtime_error("cannot write the click train");
+    const auto player = server.startPlaying(train, "mic_sim");
+    std::vector<float> engineEstimates;
+    const double end = nowMs() + (kClicks * kClickSpacingSeconds + 2.0) * 1000.0;
+    while (nowMs() < end) {
+        runMessageLoop(500);
+        engineEstimates.push_back(engine.getStatus().latencyToCableMs);
+    }
+    const EngineStatus status = engine.getStatus();
+    const auto& reference = mic.stopAndTakeClicks();
+    const Delay toCable = delayBetween(reference, cable.stopAndTakeClicks());
+    const Delay toLoop = delayBetween(reference, loop.stopAndTakeClicks());
+    std::sort(engineEstimates.begin(), engineEstimates.end());
+
+    const double bufferMs = buffer * 1000.0 / kRate;
+    std::printf("buffer %d samples (%.2f ms), chain latency %.2f ms, underruns %d\n", buffer, bufferMs,
+                status.chainLatencyMs, status.underruns);
+    printDelay("microphone -> cable (measured)", toCable);
+    std::printf("%-34s median %6.1f ms\n", "engine latencyToCableMs", engineEstimates[engineEstimates.size() / 2]);
+    printDelay("module-loopback (measured)", toLoop);
+    if (toLoop.median > 0.0) std::printf("ratio engine / module-loopback: %.2f\n", toCable.median / toLoop.median);
+    std::printf("target chain + 2 buffers + 5 ms: %.1f ms\n", status.chainLatencyMs + 2.0 * bufferMs + 5.0);
+    return toCable.matched > 0 && toLoop.matched > 0 ? 0 : 1;
+}
+
+long residentKiB() {
+    const auto text = juce::File("/proc/self/status").loadFileAsString();
+    return text.fromFirstOccurrenceOf("VmRSS:", false, false).trim().getLargeIntValue();
+}
+
+double processCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+int soak(test::PulseAudioServer& server, double seconds, int buffer) {
+    AudioEngine engine;
+    engine.publishParams(defaultChainParams());
+    openEngine(engine, buffer);
+    const auto tone = server.getFolder().getChildFile("voice.wav");
+    test::Subprocess load;
+    if (!test::writeToneWav(tone, 220.0, 30.0, kRate, 0.2f) || !load.start({"sh", "-c", "while :; do :; done"}))
+        throw std::runtime_error("cannot start the tone or the load");
+    auto player = server.startPlaying(tone, "mic_sim");
+    runMessageLoop(5000);
+
+    const EngineStatus first = engine.getStatus();
+    const long rssStart = residentKiB();
+    const double cpuStart = processCpuSeconds();
+    const double start = nowMs();
+    std::vector<float> latency;
+    float loadSum = 0.0f;
+    while (nowMs() - start < seconds * 1000.0) {
+        runMessageLoop(1000);
+        if (!player->isRunning()) player = server.startPlaying(tone, "mic_sim");
+        const EngineStatus status = engine.getStatus();
+        latency.push_back(status.latencyToCableMs);
+        loadSum += status.cpuLoad;
+    }
+    const double wallSeconds = (nowMs() - start) / 1000.0;
+    const double cpuShare = (processCpuSeconds() - cpuStart) / wallSeconds;
+    const EngineStatus last = engine.getStatus();
+    load.terminate();
+
+    const size_t minute = std::min<size_t>(60, latency.size() / 2);
+    auto mean = [](auto begin, auto end) {
+        return std::accumulate(begin, end, 0.0) / static_cast<double>(std::max<long>(1, end - begin));
+    };
+    const double firstMinute = mean(latency.begin(), latency.begin() + static_cast<long>(minute));
+    const double lastMinute = mean(latency.end() - static_cast<long>(minute), latency.end());
+    std::printf("soak %.0f s at %d samples, default chain, one core loaded\n", wallSeconds, buffer);
+    std::printf("underruns %d, input xruns %d\n", last.underruns - first.underruns, last.xruns - first.xruns);
+    std::printf("latencyToCableMs first minute %.2f, last minute %.2f, drift %.2f ms (min %.1f, max %.1f)\n",
+                firstMinute, lastMinute, lastMinute - firstMinute,
+                *std::min_element(latency.begin(), latency.end()), *std::max_element(latency.begin(), latency.end()));
+    std::printf("process CPU %.1f %% of one core, engine load %.1f %%, resident %ld -> %ld KiB\n", cpuShare * 100.0,
+                100.0 * loadSum / static_cast<float>(latency.size()), rssStart, residentKiB());
+    return 0;
+}
+
+int usage() {
+    std::cerr << "usage: engine_on_server latency [--buffer N]\n"
+                 "       engine_on_server soak SECONDS [--buffer N]\n";
+    return 2;
+}
+
+int run(const std::vector<std::string>& args) {
+    if (args.empty()) return usage();
+    int buffer = 256;
+    double seconds = 0.0;
+    size_t next = 1;
+    if (args[0] == "soak") {
+        if (args.size() < 2 || (seconds = std::atof(args[1].c_str())) <= 0.0) return usage();
+        next = 2;
+    } else if (args[0] != "latency") {
+        return usage();
+    }
+    if (next < args.size() &&
+        (args.size() != next + 2 || args[next] != "--buffer" || (buffer = std::atoi(args[next + 1].c_str())) <= 0))
+        return usage();
+    juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+    test::PulseAudioServer server;
+    if (!server.start({{"mic_sim", "MicSim"}, {"cable_sim", "CableSim"}, {"loop_sink", "LoopSink"}})) {
+        std::cerr << "cannot start a PulseAudio server\n";
+        return 1;
+    }
+    const int result = args[0] == "soak" ? soak(server, seconds, buffer) : measureLatency(server, buffer);
+    juce::MessageManager::deleteInstance();
+    return result;
+}
+
+}  // namespace
+}  // namespace vmp
+
+int main(int argc, char** argv) {
+    try {
+        return vmp::run(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const std::exception& error) {
+        std::cerr << error.what() << "\n";
+        return 1;
+    }
+}
