@@ -1,0 +1,13 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace vmp {
+
+// The executable file names of the user's running processes, lower-cased
+// (ASCII letters), sorted and without duplicates; empty when they cannot be
+// read. Windows names carry ".exe", Linux names carry no extension. Blocks
+// for the short time the system takes; any thread.
+juce::StringArray runningProgramNames();
+
+}  // namespace vmp
