@@ -61,7 +61,8 @@ class ClickProbe : public juce::AudioIODeviceCallback {
     void audioDeviceStopped() override {}
 
     void audioDeviceIOCallbackWithContext(const float* const* inputs, int numInputs, float* const*, int,
-                                          int numSamples, const juce::AudioIODeviceCallbackContext&) override {
+                                          int numSamples,
+                                          const juce::AudioIODeviceCallbackContext&) override {
         if (numInputs < 1) return;
         const double arrival = nowMs() - device_->getInputLatencyInSamples() * 1000.0 / rate_;
         for (int i = 0; i < numSamples; ++i, ++position_) {
@@ -152,8 +153,8 @@ int measureLatency(test::PulseAudioServer& server, int buffer) {
     engine.publishParams(test::allStagesOff());
     openEngine(engine, buffer);
     const int loopbackMs = std::max(1, juce::roundToInt(2.0 * buffer * 1000.0 / kRate));
-    if (auto loaded = server.pactl({"load-module", "module-loopback", "source=mic_sim.monitor", "sink=loop_sink",
-                                    "latency_msec=" + juce::String(loopbackMs)});
+    if (auto loaded = server.pactl({"load-module", "module-loopback", "source=mic_sim.monitor",
+                                    "sink=loop_sink", "latency_msec=" + juce::String(loopbackMs)});
         !loaded)
         throw std::runtime_error(loaded.message());
     PulseAudioDeviceType type;
@@ -182,9 +183,11 @@ int measureLatency(test::PulseAudioServer& server, int buffer) {
     std::printf("buffer %d samples (%.2f ms), chain latency %.2f ms, underruns %d\n", buffer, bufferMs,
                 status.chainLatencyMs, status.underruns);
     printDelay("microphone -> cable (measured)", toCable);
-    std::printf("%-34s median %6.1f ms\n", "engine latencyToCableMs", engineEstimates[engineEstimates.size() / 2]);
+    std::printf("%-34s median %6.1f ms\n", "engine latencyToCableMs",
+                engineEstimates[engineEstimates.size() / 2]);
     printDelay("module-loopback (measured)", toLoop);
-    if (toLoop.median > 0.0) std::printf("ratio engine / module-loopback: %.2f\n", toCable.median / toLoop.median);
+    if (toLoop.median > 0.0)
+        std::printf("ratio engine / module-loopback: %.2f\n", toCable.median / toLoop.median);
     std::printf("target chain + 2 buffers + 5 ms: %.1f ms\n", status.chainLatencyMs + 2.0 * bufferMs + 5.0);
     return toCable.matched > 0 && toLoop.matched > 0 ? 0 : 1;
 }
@@ -207,7 +210,8 @@ int soak(test::PulseAudioServer& server, double seconds, int buffer) {
     openEngine(engine, buffer);
     const auto tone = server.getFolder().getChildFile("voice.wav");
     test::Subprocess load;
-    if (!test::writeToneWav(tone, 220.0, 30.0, kRate, 0.2f) || !load.start({"sh", "-c", "while :; do :; done"}))
+    if (!test::writeToneWav(tone, 220.0, 30.0, kRate, 0.2f) ||
+        !load.start({"sh", "-c", "while :; do :; done"}))
         throw std::runtime_error("cannot start the tone or the load");
     auto player = server.startPlaying(tone, "mic_sim");
     runMessageLoop(5000);
@@ -240,9 +244,11 @@ int soak(test::PulseAudioServer& server, double seconds, int buffer) {
     std::printf("underruns %d, input xruns %d\n", last.underruns - first.underruns, last.xruns - first.xruns);
     std::printf("latencyToCableMs first minute %.2f, last minute %.2f, drift %.2f ms (min %.1f, max %.1f)\n",
                 firstMinute, lastMinute, lastMinute - firstMinute,
-                *std::min_element(latency.begin(), latency.end()), *std::max_element(latency.begin(), latency.end()));
-    std::printf("process CPU %.1f %% of one core, engine load %.1f %%, resident %ld -> %ld KiB\n", cpuShare * 100.0,
-                100.0 * loadSum / static_cast<float>(latency.size()), rssStart, residentKiB());
+                *std::min_element(latency.begin(), latency.end()),
+                *std::max_element(latency.begin(), latency.end()));
+    std::printf("process CPU %.1f %% of one core, engine load %.1f %%, resident %ld -> %ld KiB\n",
+                cpuShare * 100.0, 100.0 * loadSum / static_cast<float>(latency.size()), rssStart,
+                residentKiB());
     return 0;
 }
 
@@ -263,8 +269,8 @@ int run(const std::vector<std::string>& args) {
     } else if (args[0] != "latency") {
         return usage();
     }
-    if (next < args.size() &&
-        (args.size() != next + 2 || args[next] != "--buffer" || (buffer = std::atoi(args[next + 1].c_str())) <= 0))
+    if (next < args.size() && (args.size() != next + 2 || args[next] != "--buffer" ||
+                               (buffer = std::atoi(args[next + 1].c_str())) <= 0))
         return usage();
     juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
     test::PulseAudioServer server;

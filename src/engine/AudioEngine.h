@@ -42,6 +42,8 @@ class AudioEngine : private juce::ChangeListener, private juce::Timer {
     juce::String deviceType() const { return deviceType_; }
     void setDeviceType(const juce::String& name);
     void setAudioFormat(double sampleRate, int bufferSize);
+    double wantedSampleRate() const { return wantedSampleRate_; }
+    int wantedBufferSize() const { return wantedBufferSize_; }
 
     // Each returns the error text of the open, "" on success.
     juce::String setInputDevice(const juce::String& name);
@@ -57,6 +59,10 @@ class AudioEngine : private juce::ChangeListener, private juce::Timer {
     void setMonitoring(bool on) { monitoring_.store(on); }
     void setMonitorProcessed(bool processed) { monitorProcessed_.store(processed); }
     void setMonitorVolume(float gain) { monitorVolume_.store(gain); }
+    bool isCableRouting() const { return cableRouting_.load(); }
+    bool isMonitoring() const { return monitoring_.load(); }
+    bool isMonitorProcessed() const { return monitorProcessed_.load(); }
+    float monitorVolume() const { return monitorVolume_.load(); }
 
     // The effective parameters, for the live and the studio chain.
     void publishParams(const ChainParams& params);
@@ -95,7 +101,6 @@ class AudioEngine : private juce::ChangeListener, private juce::Timer {
 
     // Called after every device change.
     std::function<void()> onDevicesChanged;
-
 
   private:
     class InputCallback : public juce::AudioIODeviceCallback {

@@ -26,7 +26,8 @@ juce::var chainParamsToJson(const ChainParams& params) {
     return juce::var(object);
 }
 
-juce::var presetFileObject(const juce::String& name, const juce::String& description, const ChainParams& params) {
+juce::var presetFileObject(const juce::String& name, const juce::String& description,
+                           const ChainParams& params) {
     auto* object = new juce::DynamicObject();
     object->setProperty("format", PresetStore::kFormat);
     object->setProperty("version", 1);
@@ -50,7 +51,8 @@ bool replaceFileWithText(const juce::File& target, const juce::String& text) {
 std::vector<PresetInfo> PresetStore::listPresets() const {
     std::vector<PresetInfo> presets;
     for (const FactoryPreset& preset : factoryPresets())
-        presets.push_back({text(preset.name.c_str()), text(preset.description.c_str()), true, {}, preset.params});
+        presets.push_back(
+            {text(preset.name.c_str()), text(preset.description.c_str()), true, {}, preset.params});
     auto files = folder_.findChildFiles(juce::File::findFiles, false, "*" + kExtension);
     files.sort();
     for (const auto& file : files)
@@ -67,7 +69,8 @@ juce::File PresetStore::userPresetFile(const juce::String& name) const {
 juce::File PresetStore::freeUserPresetFile(const juce::String& name) const {
     juce::File candidate = userPresetFile(name);
     const auto base = candidate.getFileNameWithoutExtension();
-    const auto separator = base.isNotEmpty() && juce::CharacterFunctions::isDigit(base.getLastCharacter()) ? "_" : "";
+    const auto separator =
+        base.isNotEmpty() && juce::CharacterFunctions::isDigit(base.getLastCharacter()) ? "_" : "";
     for (int counter = 2; candidate.exists(); ++counter)
         candidate = folder_.getChildFile(base + separator + juce::String(counter) + kExtension);
     return candidate;
@@ -92,7 +95,8 @@ juce::Result PresetStore::importPresetFile(const juce::File& file) const {
 }
 
 juce::Result PresetStore::exportPreset(const PresetInfo& preset, const juce::File& file) {
-    if (!replaceFileWithText(file, presetFileText(presetFileObject(preset.name, preset.description, preset.params))))
+    if (!replaceFileWithText(
+            file, presetFileText(presetFileObject(preset.name, preset.description, preset.params))))
         return juce::Result::fail("Export fehlgeschlagen.");
     return juce::Result::ok();
 }

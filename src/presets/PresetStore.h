@@ -21,7 +21,8 @@ struct PresetInfo {
 // keys in ascending byte order.
 juce::var chainParamsToJson(const ChainParams& params);
 // A complete preset file object.
-juce::var presetFileObject(const juce::String& name, const juce::String& description, const ChainParams& params);
+juce::var presetFileObject(const juce::String& name, const juce::String& description,
+                           const ChainParams& params);
 // Multi-line JSON with CR LF line ends, as preset files are written.
 juce::String presetFileText(const juce::var& object);
 // Writes through a temporary file beside the target, so a failed write leaves

@@ -28,7 +28,8 @@ void AppState::applySettingsToEngine() {
     if (const auto type = settings_->getValue("deviceType"); type.isNotEmpty()) engine_.setDeviceType(type);
     engine_.setAudioFormat(settings_->getDoubleValue("sampleRate", kDefaultSampleRate),
                            settings_->getIntValue("bufferSize", kDefaultBufferSize));
-    engine_.setMonitorVolume(static_cast<float>(settings_->getDoubleValue("monitorVolume", kDefaultMonitorVolume)));
+    engine_.setMonitorVolume(
+        static_cast<float>(settings_->getDoubleValue("monitorVolume", kDefaultMonitorVolume)));
     engine_.setMonitorProcessed(settings_->getBoolValue("monitorProcessed", true));
     engine_.setCableRouting(settings_->getBoolValue("cableRouting", true));
     engine_.setMonitoring(false);

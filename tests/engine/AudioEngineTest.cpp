@@ -9,30 +9,13 @@
 #include <memory>
 
 #include "tests/chain/TestSignals.h"
+#include "tests/support/LogCollector.h"
 #include "tests/support/PulseAudioServer.h"
 #include "tests/support/StallWatcher.h"
 #include "tests/support/TestTones.h"
 
 namespace vmp {
 namespace {
-
-class LogCollector : public juce::Logger {
-  public:
-    void logMessage(const juce::String& message) override {
-        const juce::ScopedLock lock(mutex_);
-        lines_.add(message);
-    }
-    bool contains(const juce::String& fragment) const {
-        const juce::ScopedLock lock(mutex_);
-        for (const auto& line : lines_)
-            if (line.contains(fragment)) return true;
-        return false;
-    }
-
-  private:
-    juce::CriticalSection mutex_;
-    juce::StringArray lines_;
-};
 
 // The framework's timer thread and message manager must end before the
 // process's static objects do, or the timer thread meets a destroyed lock.
@@ -63,7 +46,6 @@ class AudioEngineOnServer : public ::testing::Test {
         ASSERT_NE(server_, nullptr);
         // The test's thread delivers the engine's timer and device messages.
         juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
-        juce::Logger::setCurrentLogger(&log_);
         engine_ = std::make_unique<AudioEngine>();
         ASSERT_EQ(engine_->deviceType(), "PulseAudio");
         engine_->publishParams(test::allStagesOff());
@@ -73,7 +55,6 @@ class AudioEngineOnServer : public ::testing::Test {
 
     void TearDown() override {
         engine_.reset();
-        juce::Logger::setCurrentLogger(nullptr);
         server_->unloadRuntimeModules();
     }
 
@@ -106,7 +87,7 @@ class AudioEngineOnServer : public ::testing::Test {
     }
 
     static test::PulseAudioServer* server_;
-    LogCollector log_;
+    test::LogCollector log_;
     std::unique_ptr<AudioEngine> engine_;
     juce::File folder_;
 };
@@ -188,14 +169,15 @@ TEST_F(AudioEngineOnServer, SteadyStateKeepsTheCableBufferNearItsTargetWithoutUn
     const double needMs = need * 1000.0 / 48000.0;
     const double averageBufferMs = bufferSumMs / polls;
     EXPECT_GT(averageBufferMs, needMs * 0.7);
-    EXPECT_LT(averageBufferMs, stalls.stalls() == 0 ? needMs * 1.5 : (need * 4.0 + 4096.0) * 1000.0 / 48000.0);
+    EXPECT_LT(averageBufferMs,
+              stalls.stalls() == 0 ? needMs * 1.5 : (need * 4.0 + 4096.0) * 1000.0 / 48000.0);
     EXPECT_GT(status.latencyToCableMs, status.chainLatencyMs + status.cableBufferMs);
     EXPECT_LT(status.latencyToCableMs, 120.0f);
     EXPECT_GT(status.cpuLoad, 0.0f);
     std::cout << "30 s: " << status.underruns - underrunsAfterStart << " underruns, " << stalls.stalls()
               << " machine stalls over " << kStallMs << " ms (longest " << stalls.longestMs()
-              << " ms), cable buffer " << averageBufferMs << " ms (target " << needMs << "), latency to cable "
-              << status.latencyToCableMs << " ms\n";
+              << " ms), cable buffer " << averageBufferMs << " ms (target " << needMs
+              << "), latency to cable " << status.latencyToCableMs << " ms\n";
 }
 
 TEST_F(AudioEngineOnServer, ReconnectsAMicrophoneThatComesBackAndReportsItLostMeanwhile) {

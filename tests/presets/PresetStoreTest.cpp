@@ -75,7 +75,7 @@ TEST_F(PresetStoreTest, ListsFactoryPresetsThenReadableUserFilesByName) {
     EXPECT_EQ(first.name, "Ay");
     EXPECT_EQ(first.description, "first");
     EXPECT_EQ(first.params, defaultChainParams());  // no "params": the defaults
-    EXPECT_EQ(presets.back().name, "Bee");  // a wrong "format" is still listed
+    EXPECT_EQ(presets.back().name, "Bee");          // a wrong "format" is still listed
     EXPECT_EQ(presets.back().params.output.gainDb, 3.0f);
     EXPECT_EQ(presets.back().file, folder_.getChildFile("b.vmpreset"));
 }
@@ -127,11 +127,13 @@ TEST_F(PresetStoreTest, ImportNormalisesParamsKeepsOtherPropertiesAndNeverOverwr
 
 TEST_F(PresetStoreTest, ImportRefusesWhatIsNoPresetFile) {
     const auto outside = juce::File::createTempFile(".vmpreset");
-    for (const char* text : {R"({"format":"VelmoraPro-Backup","name":"x"})", R"({"format":"velmorapro-preset"})",
-                             R"({"name":"no format"})", "[1]", "{ broken", ""}) {
+    for (const char* text :
+         {R"({"format":"VelmoraPro-Backup","name":"x"})", R"({"format":"velmorapro-preset"})",
+          R"({"name":"no format"})", "[1]", "{ broken", ""}) {
         outside.replaceWithText(text);
         const auto result = store_.importPresetFile(outside);
-        EXPECT_EQ(result.getErrorMessage(), juce::String::fromUTF8("Keine gültige Velmora-Pro-Presetdatei.")) << text;
+        EXPECT_EQ(result.getErrorMessage(), juce::String::fromUTF8("Keine gültige Velmora-Pro-Presetdatei."))
+            << text;
     }
     outside.deleteFile();
     EXPECT_FALSE(store_.importPresetFile(outside).wasOk());
@@ -149,7 +151,8 @@ TEST_F(PresetStoreTest, ExportWritesAnOrdinaryUserPresetFileOrSaysItFailed) {
     EXPECT_EQ(juce::JSON::parse(target.loadFileAsString())["format"].toString(), PresetStore::kFormat);
 
     const auto intoMissingFolder = folder_.getChildFile("missing").getChildFile("x.vmpreset");
-    EXPECT_EQ(PresetStore::exportPreset(factory, intoMissingFolder).getErrorMessage(), "Export fehlgeschlagen.");
+    EXPECT_EQ(PresetStore::exportPreset(factory, intoMissingFolder).getErrorMessage(),
+              "Export fehlgeschlagen.");
 }
 
 TEST_F(PresetStoreTest, DeleteRemovesOnlyAnExistingUserFile) {

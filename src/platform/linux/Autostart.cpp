@@ -31,11 +31,14 @@ bool setAutostart(bool on) {
     const auto entry = autostartEntry();
     if (!on) return entry.deleteFile();
     const auto program = juce::File::getSpecialLocation(juce::File::currentExecutableFile);
-    const juce::String text = "[Desktop Entry]\n"
-                              "Type=Application\n"
-                              "Name=Velmora Pro\n"
-                              "Exec=" + quotedForExec(program.getFullPathName()) + " --minimized\n"
-                              "X-GNOME-Autostart-enabled=true\n";
+    const juce::String text =
+        "[Desktop Entry]\n"
+        "Type=Application\n"
+        "Name=Velmora Pro\n"
+        "Exec=" +
+        quotedForExec(program.getFullPathName()) +
+        " --minimized\n"
+        "X-GNOME-Autostart-enabled=true\n";
     return entry.getParentDirectory().createDirectory() && entry.replaceWithText(text, false, false, "\n");
 }
 

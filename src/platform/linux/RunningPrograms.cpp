@@ -22,7 +22,8 @@ juce::String executableName(const juce::File& processFolder) {
 juce::String asciiLowerCase(const juce::String& text) {
     juce::String lowered;
     for (auto character : text)
-        lowered += (character >= 'A' && character <= 'Z') ? static_cast<juce::juce_wchar>(character + 32) : character;
+        lowered += (character >= 'A' && character <= 'Z') ? static_cast<juce::juce_wchar>(character + 32)
+                                                          : character;
     return lowered;
 }
 
@@ -35,8 +36,8 @@ bool ownedByUser(const juce::File& processFolder) {
 
 juce::StringArray runningProgramNames() {
     juce::StringArray names;
-    for (const auto& entry : juce::RangedDirectoryIterator(juce::File("/proc"), false, "*",
-                                                            juce::File::findDirectories)) {
+    for (const auto& entry :
+         juce::RangedDirectoryIterator(juce::File("/proc"), false, "*", juce::File::findDirectories)) {
         const auto folder = entry.getFile();
         if (!folder.getFileName().containsOnly("0123456789") || !ownedByUser(folder)) continue;
         const auto name = executableName(folder);
