@@ -7,6 +7,7 @@
 #include "chain/ChainParams.h"
 #include "chain/FactoryPresets.h"
 #include "cli/EngineCommands.h"
+#include "cli/PresetCommands.h"
 #include "cli/RenderCommand.h"
 
 namespace vmp::cli {
@@ -29,22 +30,10 @@ void printHelp(std::ostream& out) {
     out << "\nExit codes: 0 success, 1 failure while working, 2 bad input.\n";
 }
 
-int badInput(std::ostream& err, const std::string& message) {
-    err << "velmora-cli: " << message << "\n";
-    return kExitBadInput;
-}
-
 const FactoryPreset* findFactoryPreset(const std::string& name) {
     for (const FactoryPreset& preset : factoryPresets())
         if (preset.name == name) return &preset;
     return nullptr;
-}
-
-int listPresets(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    if (!args.empty()) return badInput(err, "presets takes no arguments");
-    for (const FactoryPreset& preset : factoryPresets())
-        out << std::left << std::setw(24) << preset.name << preset.description << "\n";
-    return kExitOk;
 }
 
 int printParams(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -63,8 +52,9 @@ int printParams(const std::vector<std::string>& args, std::ostream& out, std::os
 
 const std::vector<Command>& commands() {
     static const std::vector<Command> table{
-        {"presets", "presets", "list the factory presets", listPresets},
+        {"presets", "presets", "list the factory presets and the user's presets with their kind", runPresets},
         {"params", "params [--preset NAME]", "print every chain parameter as key=value", printParams},
+        {"share", kShareUsage, "print a preset's share code, or the settings a share code carries", runShare},
         {"render", kRenderUsage, "process a WAV or FLAC file through the voice chain", runRender},
         {"devices", kDevicesUsage, "list the audio device types and devices", runDevices},
         {"live", kLiveUsage, "run the voice chain live from a microphone into a cable, status once a second",
@@ -74,6 +64,11 @@ const std::vector<Command>& commands() {
 }
 
 }  // namespace
+
+int badInput(std::ostream& err, const std::string& message) {
+    err << "velmora-cli: " << message << "\n";
+    return kExitBadInput;
+}
 
 int runCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {

@@ -9,7 +9,8 @@
 #include "chain/RenderOffline.h"
 #include "cli/AudioFiles.h"
 #include "cli/CliCommands.h"
-#include "presets/PresetFile.h"
+#include "cli/PresetArguments.h"
+#include "presets/ShareCode.h"
 
 namespace vmp::cli {
 namespace {
@@ -56,11 +57,17 @@ std::string loadPreset(ChainParams& params, const std::string& option, const std
                 params = preset.params;
                 return {};
             }
-        return "unknown preset \"" + value + "\" (see velmora-cli presets)";
+        return "unknown factory preset \"" + value + "\" (see velmora-cli presets)";
     }
-    const auto file = readPresetFile(juce::File::getCurrentWorkingDirectory().getChildFile(value));
-    if (!file) return "cannot read preset file \"" + value + "\"";
-    params = file->params;
+    if (option == "--code") {
+        const DecodedShareCode decoded = decodeShareCode(juce::String::fromUTF8(value.c_str()));
+        if (decoded.message.isNotEmpty()) return decoded.message.toStdString();
+        params = decoded.preset.params;
+        return {};
+    }
+    PresetInfo preset;
+    if (auto error = readPresetFileArgument(value, preset); !error.empty()) return error;
+    params = preset.params;
     return {};
 }
 
@@ -70,7 +77,8 @@ std::string parseRequest(const std::vector<std::string>& args, RenderRequest& re
     std::optional<std::pair<std::string, std::string>> preset;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        const bool takesValue = arg == "--preset" || arg == "--preset-file" || arg == "--set";
+        const bool takesValue =
+            arg == "--preset" || arg == "--preset-file" || arg == "--code" || arg == "--set";
         if (!takesValue) {
             if (arg.rfind("--", 0) == 0) return "unknown option " + arg;
             positional.push_back(arg);
@@ -81,7 +89,7 @@ std::string parseRequest(const std::vector<std::string>& args, RenderRequest& re
         if (arg == "--set") {
             settings.push_back(value);
         } else {
-            if (preset) return "give only one of --preset and --preset-file";
+            if (preset) return "give only one of --preset, --preset-file and --code";
             preset.emplace(arg, value);
         }
     }
@@ -102,15 +110,10 @@ std::string parseRequest(const std::vector<std::string>& args, RenderRequest& re
 
 int runRender(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     RenderRequest request;
-    if (auto error = parseRequest(args, request); !error.empty()) {
-        err << "velmora-cli: " << error << "\n";
-        return kExitBadInput;
-    }
+    if (auto error = parseRequest(args, request); !error.empty()) return badInput(err, error);
     const auto recording = readMonoRecording(request.input, request.params.input.channel);
-    if (!recording) {
-        err << "velmora-cli: cannot read audio from " << request.input.getFullPathName() << "\n";
-        return kExitBadInput;
-    }
+    if (!recording)
+        return badInput(err, "cannot read audio from " + request.input.getFullPathName().toStdString());
     const ChainParams effective = applyMacros(request.params, macroValues(request.params));
     const auto started = std::chrono::steady_clock::now();
     int latency = 0;
@@ -118,11 +121,8 @@ int runRender(const std::vector<std::string>& args, std::ostream& out, std::ostr
         renderOffline(effective, recording->samples, recording->sampleRate, {}, &latency);
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
-    if (auto error = writeMonoRecording(request.output, rendered, recording->sampleRate);
-        error.isNotEmpty()) {
-        err << "velmora-cli: " << error << "\n";
-        return kExitBadInput;
-    }
+    if (auto error = writeMonoRecording(request.output, rendered, recording->sampleRate); error.isNotEmpty())
+        return badInput(err, error.toStdString());
     const double seconds = static_cast<double>(rendered.size()) / recording->sampleRate;
     out << std::fixed << std::setprecision(3) << "rendered " << seconds << " s at " << recording->sampleRate
         << " Hz in " << elapsed << " s\n"

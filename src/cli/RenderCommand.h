@@ -7,7 +7,7 @@
 namespace vmp::cli {
 
 inline constexpr const char* kRenderUsage =
-    "render IN OUT [--preset NAME | --preset-file FILE.vmpreset] [--set key=value]...";
+    "render IN OUT [--preset NAME | --preset-file FILE.vmpreset | --code VMP1-...] [--set key=value]...";
 
 // Processes a WAV or FLAC file through the voice chain into a 24-bit WAV or FLAC file.
 int runRender(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

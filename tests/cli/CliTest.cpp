@@ -6,6 +6,9 @@
 #include "chain/FactoryPresets.h"
 #include "cli/AudioFiles.h"
 #include "cli/CliCommands.h"
+#include "presets/PresetFile.h"
+#include "presets/PresetStore.h"
+#include "presets/ShareCode.h"
 
 namespace vmp::cli {
 namespace {
@@ -20,6 +23,30 @@ CliRun run(const std::vector<std::string>& args) {
     const int code = runCli(args, out, err);
     return {code, out.str(), err.str()};
 }
+
+struct ToolRun {
+    int exitCode;
+    juce::String output;  // standard output and error together
+};
+
+// The tool as its own process with config as its configuration folder, so
+// the real settings and presets are never touched.
+ToolRun runTool(const juce::File& config, const juce::StringArray& args) {
+    juce::StringArray command{"env", "HOME=" + config.getFullPathName(),
+                              "XDG_CONFIG_HOME=" + config.getFullPathName(), VMP_CLI_EXECUTABLE};
+    command.addArray(args);
+    juce::ChildProcess process;
+    if (!process.start(command)) return {-1, "cannot start " + command.joinIntoString(" ")};
+    const auto output = process.readAllProcessOutput();
+    // The output ends before the process is reaped, and until then the exit code reads 0.
+    if (!process.waitForProcessToFinish(10000)) return {-1, "still running after: " + output};
+    return {static_cast<int>(process.getExitCode()), output};
+}
+
+const juce::String kNotACode =
+    juce::String::fromUTF8("Das ist kein Velmora-Pro-Code. Er beginnt immer mit \"VMP1-\".");
+const juce::String kDamagedCode =
+    juce::String::fromUTF8("Der Code ist unvollständig oder beschädigt. Bitte komplett kopieren.");
 
 class CliRender : public ::testing::Test {
   protected:
@@ -98,11 +125,19 @@ TEST_F(CliRender, PresetsAndSettingsShapeTheResult) {
     presetFile.replaceWithText(R"({"format":"VelmoraPro-Preset","version":1,"name":"Loud","params":{
         "output.gainDb":6,"highPass.enabled":false,"noise.level":0,"gate.enabled":false,"eq.enabled":false,
         "deEsser.enabled":false,"comp.enabled":false,"enhancer.enabled":false,"limiter.enabled":false}})");
-    const juce::File loud = folder.getChildFile("loud.wav");
-    ASSERT_EQ(run({"render", path(input), path(loud), "--preset-file", path(presetFile)}).exitCode, kExitOk);
-    const auto louder = readMonoRecording(loud, 0);
-    ASSERT_TRUE(louder);
-    EXPECT_NEAR(louder->samples[1000], original->samples[1000] * std::pow(10.0f, 6.0f / 20.0f), 1e-5);
+    const auto loudPreset = readPresetFile(presetFile);
+    ASSERT_TRUE(loudPreset);
+    const std::string code = makeShareCode({"Loud", "", false, {}, loudPreset->params}).toStdString();
+    for (const auto& [option, value] :
+         {std::pair{"--preset-file", path(presetFile)}, std::pair{"--code", code}}) {
+        const juce::File loud = folder.getChildFile(juce::String("loud") + option + ".wav");
+        const CliRun result = run({"render", path(input), path(loud), option, value});
+        ASSERT_EQ(result.exitCode, kExitOk) << option << ": " << result.err;
+        const auto louder = readMonoRecording(loud, 0);
+        ASSERT_TRUE(louder);
+        EXPECT_NEAR(louder->samples[1000], original->samples[1000] * std::pow(10.0f, 6.0f / 20.0f), 1e-5)
+            << option;
+    }
 
     const juce::File natural = folder.getChildFile("natural.wav");
     const CliRun byName = run({"render", path(input), path(natural), "--preset", "Natural Studio"});
@@ -145,7 +180,11 @@ TEST_F(CliRender, BadInputExitsWithTwoAndLeavesNoOutput) {
         {"render", path(input), path(folder.getChildFile("out.mp4"))},
         {"render", path(input), path(folder.getChildFile("no/such/folder/out.wav"))},
         {"render", path(input)},
+        {"render", path(input), path(output), "--preset-file", path(notAudio)},
+        {"render", path(input), path(output), "--code", "Hallo"},
+        {"render", path(input), path(output), "--code", "VMP1-AAAA"},
         {"render", path(input), path(output), "--preset", "Natural Studio", "--preset-file", "x.vmpreset"},
+        {"render", path(input), path(output), "--code", "VMP1-AAAA", "--preset", "Natural Studio"},
         {"render", path(input), path(output), "--loud"},
     };
     for (const auto& args : cases) {
@@ -160,13 +199,129 @@ TEST_F(CliRender, BadInputExitsWithTwoAndLeavesNoOutput) {
 TEST(Cli, HelpListsCommandsAndUnknownCommandsAreBadInput) {
     const CliRun help = run({"--help"});
     EXPECT_EQ(help.exitCode, kExitOk);
-    for (const char* command : {"presets", "params", "render"})
-        EXPECT_NE(help.out.find(command), std::string::npos);
+    for (const char* usage : {"presets", "params", "share encode", "share decode CODE", "--code VMP1-"})
+        EXPECT_NE(help.out.find(usage), std::string::npos) << usage;
     EXPECT_EQ(run({}).exitCode, kExitBadInput);
     EXPECT_EQ(run({"frobnicate"}).exitCode, kExitBadInput);
-    const CliRun presets = run({"presets"});
-    EXPECT_EQ(presets.exitCode, kExitOk);
-    EXPECT_EQ(presets.out.rfind("Natural Studio", 0), 0u);
+}
+
+class CliPresets : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(presets.createDirectory());
+        userParams.comp.ratio = 5.0f;
+        userParams.output.gainDb = 6.0f;
+        ASSERT_TRUE(
+            presets.getChildFile("Mein Sound.vmpreset")
+                .replaceWithText(presetFileText(presetFileObject("Mein Sound", description, userParams))));
+    }
+    void TearDown() override { config.deleteRecursively(); }
+
+    juce::File config = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                            .getNonexistentChildFile("vmp-cli-presets", {}, false);
+    juce::File presets = config.getChildFile("Velmora Pro/Presets");
+    juce::String description = juce::String::fromUTF8("Für Podcasts");
+    ChainParams userParams = defaultChainParams();
+};
+
+TEST_F(CliPresets, ListsFactoryThenUserPresetsWithTheirKind) {
+    const ToolRun listed = runTool(config, {"presets"});
+    ASSERT_EQ(listed.exitCode, kExitOk) << listed.output;
+    const auto lines = juce::StringArray::fromLines(listed.output.trimEnd());
+    const auto& factory = factoryPresets();
+    ASSERT_EQ(lines.size(), static_cast<int>(factory.size()) + 1) << listed.output;
+    for (size_t i = 0; i < factory.size(); ++i) {
+        const auto& line = lines[static_cast<int>(i)];
+        EXPECT_TRUE(line.startsWith(juce::String::fromUTF8(factory[i].name.c_str()) + " ")) << line;
+        EXPECT_TRUE(line.contains(" factory ")) << line;
+    }
+    EXPECT_TRUE(lines[lines.size() - 1].startsWith("Mein Sound ")) << listed.output;
+    EXPECT_TRUE(lines[lines.size() - 1].contains(" user ")) << listed.output;
+    EXPECT_TRUE(lines[lines.size() - 1].endsWith(description)) << listed.output;
+}
+
+TEST_F(CliPresets, ShareEncodeTakesListedNamesAndPresetFiles) {
+    const juce::File outside = config.getChildFile("outside.vmpreset");
+    ChainParams outsideParams = defaultChainParams();
+    outsideParams.gate.thresholdDb = -50.0f;
+    ASSERT_TRUE(outside.replaceWithText(presetFileText(presetFileObject("Draussen", "", outsideParams))));
+    struct Case {
+        juce::String argument, name;
+        ChainParams params;
+    };
+    const FactoryPreset& natural = factoryPresets().front();
+    const Case cases[] = {
+        {"Mein Sound", "Mein Sound", userParams},
+        {juce::String::fromUTF8(natural.name.c_str()),
+         juce::String::fromUTF8(natural.name.c_str()) + " (geteilt)", natural.params},
+        {outside.getFullPathName(), "Draussen", outsideParams},
+    };
+    for (const Case& c : cases) {
+        const ToolRun encoded = runTool(config, {"share", "encode", c.argument});
+        ASSERT_EQ(encoded.exitCode, kExitOk) << encoded.output;
+        EXPECT_TRUE(encoded.output.startsWith("VMP1-")) << encoded.output;
+        const DecodedShareCode decoded = decodeShareCode(encoded.output);
+        ASSERT_EQ(decoded.message, "") << encoded.output;
+        EXPECT_EQ(decoded.preset.name, c.name);
+        EXPECT_EQ(decoded.preset.params, c.params) << c.argument;
+    }
+}
+
+TEST_F(CliPresets, ShareDecodePrintsTheSoundOrWritesAPresetFile) {
+    const std::string code = makeShareCode({"Mein Sound", description, false, {}, userParams}).toStdString();
+    const std::string printed =
+        "name: Mein Sound\ndescription: " + description.toStdString() + "\ncomp.ratio=5\noutput.gainDb=6\n";
+    const CliRun decoded = run({"share", "decode", code});
+    EXPECT_EQ(decoded.exitCode, kExitOk) << decoded.err;
+    EXPECT_EQ(decoded.out, printed);
+    const CliRun pastedUnquoted =
+        run({"share", "decode", "Hier", "mein", "Sound:", code.substr(0, 20), code.substr(20)});
+    EXPECT_EQ(pastedUnquoted.out, printed) << pastedUnquoted.err;
+
+    const juce::File written = config.getChildFile("received.vmpreset");
+    const CliRun toFile =
+        run({"share", "decode", code, "--to-preset-file", written.getFullPathName().toStdString()});
+    ASSERT_EQ(toFile.exitCode, kExitOk) << toFile.err;
+    const auto stored = readPresetFile(written);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->name, "Mein Sound");
+    EXPECT_EQ(stored->description, description);
+    EXPECT_EQ(stored->params, userParams);
+
+    const CliRun broken = run({"share", "decode", "Hallo"});
+    EXPECT_EQ(broken.exitCode, kExitBadInput);
+    EXPECT_EQ(broken.out, "");
+    EXPECT_EQ(broken.err, "velmora-cli: " + kNotACode.toStdString() + "\n");
+}
+
+TEST_F(CliPresets, BadInputExitsWithTwoAndChangesNothing) {
+    const juce::File notPreset = config.getChildFile("notes.vmpreset");
+    ASSERT_TRUE(notPreset.replaceWithText("no preset here"));
+    const juce::String code = makeShareCode({"Mein Sound", "", false, {}, userParams});
+    const std::pair<juce::StringArray, juce::String> cases[] = {
+        {{"share"}, "usage"},
+        {{"share", "send", "Mein Sound"}, "usage"},
+        {{"share", "encode"}, "usage"},
+        {{"share", "encode", "No Such Preset"}, "no preset named"},
+        {{"share", "encode", notPreset.getFullPathName()}, "not a preset file"},
+        {{"share", "decode"}, "usage"},
+        {{"share", "decode", "Hallo"}, kNotACode},
+        {{"share", "decode", "VMP1-AAAA"}, kDamagedCode},
+        {{"share", "decode", code.dropLastCharacters(4)}, kDamagedCode},
+        {{"share", "decode", code, "--to-preset-file"}, "usage"},
+        {{"share", "decode", code, "--to-preset-file",
+          config.getChildFile("no/such/x.vmpreset").getFullPathName()},
+         "Export fehlgeschlagen."},
+        {{"presets", "all"}, "no arguments"},
+    };
+    for (const auto& [args, message] : cases) {
+        const ToolRun result = runTool(config, args);
+        EXPECT_EQ(result.exitCode, kExitBadInput) << args.joinIntoString(" ") << ": " << result.output;
+        EXPECT_TRUE(result.output.startsWith("velmora-cli: ")) << result.output;
+        EXPECT_TRUE(result.output.contains(message)) << args.joinIntoString(" ") << ": " << result.output;
+    }
+    EXPECT_EQ(presets.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 1);
+    EXPECT_EQ(config.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 2);  // Velmora Pro, notes
 }
 
 }  // namespace
