@@ -3,5 +3,4 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/build.sh
-if [ $# -eq 0 ]; then set -- --help; fi
-exec ./build/bin/velmora-cli "$@"
+exec ./build/bin/velmora "$@"

@@ -57,12 +57,12 @@ std::optional<int> Subprocess::waitForExit(int timeoutMs) {
     return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
 }
 
-void Subprocess::terminate(int graceMs) {
-    if (!isRunning()) return;
-    kill(pid_, SIGTERM);
-    if (waitForExit(graceMs)) return;
+std::optional<int> Subprocess::terminate(int graceMs) {
+    if (isRunning()) kill(pid_, SIGTERM);
+    if (const auto code = waitForExit(graceMs)) return code;
     kill(pid_, SIGKILL);
     waitForExit(graceMs);
+    return std::nullopt;
 }
 
 }  // namespace vmp::test

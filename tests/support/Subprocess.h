@@ -21,8 +21,9 @@ class Subprocess {
     bool isRunning();
     // The exit code, or nothing when the process is still running after timeoutMs.
     std::optional<int> waitForExit(int timeoutMs);
-    // Asks the process to end (SIGTERM) and kills it when it has not after graceMs.
-    void terminate(int graceMs = 3000);
+    // Asks the process to end (SIGTERM) and kills it when it has not after
+    // graceMs; the exit code when it ended by itself.
+    std::optional<int> terminate(int graceMs = 3000);
 
   private:
     pid_t pid_ = -1;
