@@ -76,6 +76,9 @@ TEST_F(AppStateTest, ProfileKeysAreTheLowerCaseHexHashOfTheName) {
     EXPECT_EQ(micProfileKey("AB"), "profile_19e7");  // 65 · 101 + 66
     EXPECT_NE(micProfileKey("USB Mic"), micProfileKey("usb mic"));
     EXPECT_EQ(micProfileKey(""), "profile_0");
+    // Past 64 bits the hash wraps around; the top bit set stays unsigned.
+    EXPECT_EQ(micProfileKey(juce::String::fromUTF8("USB Mikrofon (Realtek High Definition Audio) – Kopfhörer")),
+              "profile_6dae2ad30e729f15");
 }
 
 TEST_F(AppStateTest, ApplyingAPresetKeepsInputSettingsAndMacros) {
