@@ -6,6 +6,7 @@
 
 #include "chain/ChainParams.h"
 #include "chain/FactoryPresets.h"
+#include "cli/BackupCommand.h"
 #include "cli/EngineCommands.h"
 #include "cli/PresetCommands.h"
 #include "cli/RenderCommand.h"
@@ -59,6 +60,8 @@ const std::vector<Command>& commands() {
         {"devices", kDevicesUsage, "list the audio device types and devices", runDevices},
         {"live", kLiveUsage, "run the voice chain live from a microphone into a cable, status once a second",
          runLive},
+        {"backup", kBackupUsage,
+         "write the settings and user presets to a backup file, or restore them from one", runBackup},
     };
     return table;
 }

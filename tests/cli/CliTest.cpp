@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
+#include <juce_data_structures/juce_data_structures.h>
 
 #include <cmath>
 #include <sstream>
 
 #include "chain/FactoryPresets.h"
 #include "cli/AudioFiles.h"
+#include "cli/BackupCommand.h"
 #include "cli/CliCommands.h"
 #include "presets/PresetFile.h"
 #include "presets/PresetStore.h"
@@ -203,6 +205,91 @@ TEST(Cli, HelpListsCommandsAndUnknownCommandsAreBadInput) {
         EXPECT_NE(help.out.find(usage), std::string::npos) << usage;
     EXPECT_EQ(run({}).exitCode, kExitBadInput);
     EXPECT_EQ(run({"frobnicate"}).exitCode, kExitBadInput);
+}
+
+// The tool runs as its own process with a temporary configuration folder, so
+// the real settings and presets are never touched.
+class CliBackup : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(presets.createDirectory());
+        writeSettings(R"(<VALUE name="theme" val="dark"/><VALUE name="uiMode" val="2"/>)");
+        ChainParams params = defaultChainParams();
+        params.output.gainDb = 2.5f;
+        ASSERT_TRUE(warm.replaceWithText(presetFileText(presetFileObject("Warm", "", params))));
+    }
+    void TearDown() override { config.deleteRecursively(); }
+
+    void writeSettings(const juce::String& values) const {
+        ASSERT_TRUE(settingsFile.replaceWithText("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>" +
+                                                 values + "</PROPERTIES>\n"));
+    }
+
+    struct ToolRun {
+        int exitCode;
+        juce::String output;
+    };
+
+    ToolRun runTool(const juce::StringArray& args) const {
+        juce::StringArray command{"env", "HOME=" + config.getFullPathName(),
+                                  "XDG_CONFIG_HOME=" + config.getFullPathName(), VMP_CLI_EXECUTABLE};
+        command.addArray(args);
+        juce::ChildProcess process;
+        if (!process.start(command)) return {-1, "cannot start " + command.joinIntoString(" ")};
+        const auto output = process.readAllProcessOutput();
+        if (!process.waitForProcessToFinish(10000)) return {-1, "still running: " + output};
+        return {static_cast<int>(process.getExitCode()), output};
+    }
+
+    juce::File config = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                            .getNonexistentChildFile("vmp-cli-config", {}, false);
+    juce::File settingsFile = config.getChildFile("Velmora Pro/Velmora Pro.settings");
+    juce::File presets = config.getChildFile("Velmora Pro/Presets");
+    juce::File warm = presets.getChildFile("Warm.vmpreset");
+    juce::File backup = config.getChildFile("backup.json");
+};
+
+TEST_F(CliBackup, WriteThenRestoreBringsSettingsAndPresetsBack) {
+    const auto warmText = warm.loadFileAsString();
+    const ToolRun written = runTool({"backup", "write", backup.getFullPathName()});
+    ASSERT_EQ(written.exitCode, kExitOk) << written.output;
+    EXPECT_TRUE(written.output.contains("Sicherung gespeichert")) << written.output;
+
+    writeSettings(R"(<VALUE name="theme" val="light"/><VALUE name="language" val="en"/>)");
+    ASSERT_TRUE(warm.deleteFile());
+    const ToolRun restored = runTool({"backup", "restore", backup.getFullPathName()});
+    ASSERT_EQ(restored.exitCode, kExitOk) << restored.output;
+    EXPECT_TRUE(restored.output.contains("neu starten")) << restored.output;
+
+    juce::PropertiesFile settings(settingsFile, {});
+    const juce::StringArray keys{"theme", "language", "uiMode"}, values{"dark", "en", "2"};
+    EXPECT_EQ(settings.getAllProperties().getAllKeys(), keys);
+    EXPECT_EQ(settings.getAllProperties().getAllValues(), values);
+    EXPECT_EQ(warm.loadFileAsString(), warmText);
+}
+
+TEST_F(CliBackup, BadInputExitsWithTwoAndChangesNothing) {
+    const auto settingsText = settingsFile.loadFileAsString();
+    const auto notJson = config.getChildFile("notes.json");
+    notJson.replaceWithText(R"({"format": "VelmoraPro-Backup", "settings": {"theme": "light"})");
+    const juce::StringArray cases[] = {
+        {"backup"},
+        {"backup", "restore"},
+        {"backup", "copy", backup.getFullPathName()},
+        {"backup", "restore", backup.getFullPathName()},  // missing
+        {"backup", "restore", notJson.getFullPathName()},
+    };
+    for (const auto& args : cases) {
+        const ToolRun result = runTool(args);
+        EXPECT_EQ(result.exitCode, kExitBadInput) << args.joinIntoString(" ") << ": " << result.output;
+        EXPECT_TRUE(result.output.startsWith("velmora-cli: ")) << result.output;
+        EXPECT_EQ(settingsFile.loadFileAsString(), settingsText) << args.joinIntoString(" ");
+    }
+    const ToolRun unwritable =
+        runTool({"backup", "write", config.getChildFile("no/such/b.json").getFullPathName()});
+    EXPECT_EQ(unwritable.exitCode, kExitFailure) << unwritable.output;
+    EXPECT_TRUE(unwritable.output.contains("Sicherung fehlgeschlagen.")) << unwritable.output;
+    EXPECT_NE(run({"--help"}).out.find(kBackupUsage), std::string::npos);
 }
 
 class CliPresets : public ::testing::Test {

@@ -1,0 +1,55 @@
+#include "cli/BackupCommand.h"
+
+#include <ostream>
+
+#include "cli/CliCommands.h"
+#include "platform/AppFolders.h"
+#include "presets/Backup.h"
+#include "state/AppState.h"
+
+namespace vmp::cli {
+namespace {
+
+// The program's own settings file. Without a message loop nothing may save on
+// a timer: restore saves at once, and the destructor saves anything left.
+juce::PropertiesFile::Options settingsOptions() {
+    juce::PropertiesFile::Options options;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    options.ignoreCaseOfKeyNames = false;
+    options.millisecondsBeforeSaving = -1;
+    options.processLock = nullptr;
+    return options;
+}
+
+int fail(std::ostream& err, const juce::String& message, const juce::File& file, int exitCode) {
+    err << "velmora-cli: " << message << " (" << file.getFullPathName() << ")\n";
+    return exitCode;
+}
+
+}  // namespace
+
+int runBackup(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    if (args.size() != 2 || (args[0] != "write" && args[0] != "restore")) {
+        err << "velmora-cli: usage: velmora-cli " << kBackupUsage << "\n";
+        return kExitBadInput;
+    }
+    const auto file =
+        juce::File::getCurrentWorkingDirectory().getChildFile(juce::String::fromUTF8(args[1].c_str()));
+    const auto folder = appDataFolder();
+    juce::PropertiesFile settings(folder.getChildFile(AppState::kSettingsFileName), settingsOptions());
+    const PresetStore store(folder.getChildFile("Presets"));
+    if (args[0] == "write") {
+        if (const auto error = writeBackup(settings, store, file); error.isNotEmpty())
+            return fail(err, error, file, kExitFailure);
+        out << "Sicherung gespeichert: " << file.getFullPathName() << "\n";
+        return kExitOk;
+    }
+    // The program creates the folder at its first start, which may not have happened here yet.
+    store.folder().createDirectory();
+    if (const auto error = restoreBackup(settings, store, file); error.isNotEmpty())
+        return fail(err, error, file, kExitBadInput);
+    out << "Wiederhergestellt. Bitte Velmora Pro neu starten.\n";
+    return kExitOk;
+}
+
+}  // namespace vmp::cli
