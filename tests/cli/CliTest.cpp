@@ -225,21 +225,7 @@ class CliBackup : public ::testing::Test {
                                                  values + "</PROPERTIES>\n"));
     }
 
-    struct ToolRun {
-        int exitCode;
-        juce::String output;
-    };
-
-    ToolRun runTool(const juce::StringArray& args) const {
-        juce::StringArray command{"env", "HOME=" + config.getFullPathName(),
-                                  "XDG_CONFIG_HOME=" + config.getFullPathName(), VMP_CLI_EXECUTABLE};
-        command.addArray(args);
-        juce::ChildProcess process;
-        if (!process.start(command)) return {-1, "cannot start " + command.joinIntoString(" ")};
-        const auto output = process.readAllProcessOutput();
-        if (!process.waitForProcessToFinish(10000)) return {-1, "still running: " + output};
-        return {static_cast<int>(process.getExitCode()), output};
-    }
+    ToolRun runTool(const juce::StringArray& args) const { return cli::runTool(config, args); }
 
     juce::File config = juce::File::getSpecialLocation(juce::File::tempDirectory)
                             .getNonexistentChildFile("vmp-cli-config", {}, false);
