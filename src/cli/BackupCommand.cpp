@@ -13,11 +13,8 @@ namespace {
 // The program's own settings file. Without a message loop nothing may save on
 // a timer: restore saves at once, and the destructor saves anything left.
 juce::PropertiesFile::Options settingsOptions() {
-    juce::PropertiesFile::Options options;
-    options.storageFormat = juce::PropertiesFile::storeAsXML;
-    options.ignoreCaseOfKeyNames = false;
+    auto options = AppState::settingsOptions();
     options.millisecondsBeforeSaving = -1;
-    options.processLock = nullptr;
     return options;
 }
 

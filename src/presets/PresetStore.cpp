@@ -63,7 +63,8 @@ std::vector<PresetInfo> PresetStore::listPresets() const {
 juce::File PresetStore::userPresetFile(const juce::String& name) const {
     // The legal-file-name rule removes every path separator, and the extension
     // keeps ".." from naming a folder: the result is always a child of the folder.
-    return folder_.getChildFile(juce::File::createLegalFileName(name) + kExtension);
+    // "./" keeps a leading "~" from being read as the home folder.
+    return folder_.getChildFile("./" + juce::File::createLegalFileName(name) + kExtension);
 }
 
 juce::File PresetStore::freeUserPresetFile(const juce::String& name) const {

@@ -16,7 +16,9 @@ constexpr int kTickMs = 1000;
 constexpr int kMaxDecimals = 15;
 const juce::String kFirstPresetName = "Natural Studio";
 
-juce::PropertiesFile::Options settingsOptions() {
+}  // namespace
+
+juce::PropertiesFile::Options AppState::settingsOptions() {
     juce::PropertiesFile::Options options;
     options.applicationName = "Velmora Pro";
     options.folderName = "Velmora Pro";
@@ -30,6 +32,8 @@ juce::PropertiesFile::Options settingsOptions() {
     options.processLock = nullptr;
     return options;
 }
+
+namespace {
 
 juce::String oneLineJson(const juce::var& object) {
     return juce::JSON::toString(object, true, kMaxDecimals);

@@ -41,6 +41,8 @@ class AppState : private juce::Timer {
     };
 
     static inline const juce::String kSettingsFileName = "Velmora Pro.settings";
+    // XML, key names case-sensitive, written one second after the last change.
+    static juce::PropertiesFile::Options settingsOptions();
 
     // Reads the settings in dataFolder (created when missing) and the saved
     // state; touches no device until applySettingsToEngine.

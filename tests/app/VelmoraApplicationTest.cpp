@@ -45,17 +45,15 @@ class ProgramTest : public ::testing::Test {
     }
 
     void writeSettings(const std::map<juce::String, juce::String>& values) const {
-        juce::PropertiesFile::Options options;
-        options.storageFormat = juce::PropertiesFile::storeAsXML;
-        juce::PropertiesFile file(dataFolder().getChildFile(AppState::kSettingsFileName), options);
+        juce::PropertiesFile file(dataFolder().getChildFile(AppState::kSettingsFileName),
+                                  AppState::settingsOptions());
         for (const auto& [key, value] : values) file.setValue(key, value);
         ASSERT_TRUE(file.save());
     }
 
     juce::String setting(const juce::String& key) const {
-        juce::PropertiesFile::Options options;
-        options.storageFormat = juce::PropertiesFile::storeAsXML;
-        return juce::PropertiesFile(dataFolder().getChildFile(AppState::kSettingsFileName), options)
+        return juce::PropertiesFile(dataFolder().getChildFile(AppState::kSettingsFileName),
+                                    AppState::settingsOptions())
             .getValue(key);
     }
 

@@ -85,9 +85,10 @@ TEST_F(PresetStoreTest, UserPresetFilesStayInTheFolderWhateverTheName) {
         const char* name;
         const char* file;
     };
-    for (const Case& c : {Case{"a/b:c?", "abc.vmpreset"}, Case{"../../etc/passwd", "....etcpasswd.vmpreset"},
-                          Case{"..", "...vmpreset"}, Case{"/abs/path", "abspath.vmpreset"},
-                          Case{"C:\\Users\\x", "CUsersx.vmpreset"}}) {
+    for (const Case& c :
+         {Case{"a/b:c?", "abc.vmpreset"}, Case{"../../etc/passwd", "....etcpasswd.vmpreset"},
+          Case{"..", "...vmpreset"}, Case{"~Warm", "~Warm.vmpreset"}, Case{"~/.bashrc", "~.bashrc.vmpreset"},
+          Case{"/abs/path", "abspath.vmpreset"}, Case{"C:\\Users\\x", "CUsersx.vmpreset"}}) {
         const auto file = store_.userPresetFile(juce::String::fromUTF8(c.name));
         EXPECT_EQ(file.getParentDirectory(), folder_) << c.name;
         EXPECT_EQ(file.getFileName(), c.file) << c.name;

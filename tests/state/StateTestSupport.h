@@ -35,9 +35,7 @@ class StateFixture : public ::testing::Test {
 
     // Writes a settings file as a previous run would have left it.
     void writeSettings(const std::map<juce::String, juce::String>& values) const {
-        juce::PropertiesFile::Options options;
-        options.storageFormat = juce::PropertiesFile::storeAsXML;
-        juce::PropertiesFile file(settingsFile(), options);
+        juce::PropertiesFile file(settingsFile(), AppState::settingsOptions());
         file.clear();
         for (const auto& [key, value] : values) file.setValue(key, value);
         ASSERT_TRUE(file.save());
