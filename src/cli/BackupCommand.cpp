@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "cli/CliCommands.h"
+#include "cli/PresetArguments.h"
 #include "platform/AppFolders.h"
 #include "presets/Backup.h"
 #include "state/AppState.h"
@@ -34,7 +35,7 @@ int runBackup(const std::vector<std::string>& args, std::ostream& out, std::ostr
         juce::File::getCurrentWorkingDirectory().getChildFile(juce::String::fromUTF8(args[1].c_str()));
     const auto folder = appDataFolder();
     juce::PropertiesFile settings(folder.getChildFile(AppState::kSettingsFileName), settingsOptions());
-    const PresetStore store(folder.getChildFile("Presets"));
+    const PresetStore store = userPresetStore();
     if (args[0] == "write") {
         if (const auto error = writeBackup(settings, store, file); error.isNotEmpty())
             return fail(err, error, file, kExitFailure);

@@ -6,7 +6,7 @@
 namespace vmp::cli {
 
 PresetStore userPresetStore() {
-    return PresetStore(appDataFolder().getChildFile("Presets"));
+    return PresetStore(presetsFolderIn(appDataFolder()));
 }
 
 std::string readPresetFileArgument(const std::string& path, PresetInfo& preset) {

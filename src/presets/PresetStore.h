@@ -29,6 +29,11 @@ juce::String presetFileText(const juce::var& object);
 // an existing target as it was.
 bool replaceFileWithText(const juce::File& target, const juce::String& text);
 
+// Where user presets live inside the program's data folder.
+inline juce::File presetsFolderIn(const juce::File& dataFolder) {
+    return dataFolder.getChildFile("Presets");
+}
+
 // The user presets in one folder beside the compiled-in factory presets. All
 // operations run on the message thread; nothing is cached.
 class PresetStore {

@@ -6,6 +6,7 @@
 #include "engine/AudioEngine.h"
 #include "platform/AppFolders.h"
 #include "platform/AudioEndpoints.h"
+#include "presets/Backup.h"
 #include "presets/PresetFile.h"
 
 namespace vmp {
@@ -242,6 +243,14 @@ juce::String AppState::theme() const {
 
 juce::String AppState::accentColour() const {
     return settings_->getValue("accentColour");
+}
+
+juce::String AppState::writeBackup(const juce::File& file) const {
+    return vmp::writeBackup(*settings_, presetStore(), file);
+}
+
+juce::String AppState::restoreBackup(const juce::File& file) {
+    return vmp::restoreBackup(*settings_, presetStore(), file);
 }
 
 juce::File AppState::recordingsFolder() const {

@@ -69,7 +69,7 @@ class AppState : private juce::Timer {
     void applyPreset(const PresetInfo& preset);
     juce::Result saveUserPreset(const juce::String& name, const juce::String& description);
     PresetStore presetStore() const { return PresetStore(presetsFolder()); }
-    juce::File presetsFolder() const { return dataFolder_.getChildFile("Presets"); }
+    juce::File presetsFolder() const { return presetsFolderIn(dataFolder_); }
 
     void saveState();
     bool loadMicProfile(const juce::String& micName);
@@ -102,6 +102,9 @@ class AppState : private juce::Timer {
     juce::String accentColour() const;
     juce::File recordingsFolder() const;
     juce::PropertiesFile& settings() { return *settings_; }
+    // Each returns "" on success, else the message to show.
+    juce::String writeBackup(const juce::File& file) const;
+    juce::String restoreBackup(const juce::File& file);
 
     // ---- program auto-switch ----
     std::vector<AppRule> loadAppRules() const;
