@@ -4,6 +4,8 @@
 
 #include <map>
 
+#include "tests/presets/PresetTestFolder.h"
+
 namespace vmp {
 namespace {
 
@@ -39,12 +41,7 @@ struct Computer {
         return files;
     }
 
-    std::vector<PresetInfo> userPresets() const {
-        std::vector<PresetInfo> users;
-        for (auto& preset : store.listPresets())
-            if (!preset.isFactory) users.push_back(preset);
-        return users;
-    }
+    std::vector<PresetInfo> userPresets() const { return test::userPresets(store); }
 
     juce::File settingsFile;
     juce::PropertiesFile settings;

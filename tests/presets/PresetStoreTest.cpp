@@ -4,31 +4,20 @@
 
 #include "chain/FactoryPresets.h"
 #include "presets/PresetFile.h"
+#include "tests/presets/PresetTestFolder.h"
 
 namespace vmp {
 namespace {
 
-class PresetStoreTest : public ::testing::Test {
+class PresetStoreTest : public test::PresetFolderTest {
   protected:
-    void SetUp() override { ASSERT_TRUE(folder_.createDirectory()); }
-    void TearDown() override { folder_.deleteRecursively(); }
-
     juce::File writeFile(const juce::String& name, const juce::String& text) const {
         const auto file = folder_.getChildFile(name);
         file.replaceWithText(text);
         return file;
     }
 
-    std::vector<PresetInfo> userPresets() const {
-        std::vector<PresetInfo> users;
-        for (auto& preset : store_.listPresets())
-            if (!preset.isFactory) users.push_back(preset);
-        return users;
-    }
-
-    juce::File folder_ = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                             .getNonexistentChildFile("vmp-presets", {}, false);
-    PresetStore store_{folder_};
+    std::vector<PresetInfo> userPresets() const { return test::userPresets(store_); }
 };
 
 TEST_F(PresetStoreTest, FileTextHasItsPropertyOrderSortedParamsAndCrLf) {

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "presets/PresetFile.h"
+#include "tests/presets/PresetTestFolder.h"
 
 namespace vmp {
 namespace {
@@ -62,15 +63,7 @@ PresetInfo preset(const juce::String& name, const juce::String& description, con
     return {name, description, false, {}, params};
 }
 
-class ShareCodeTest : public ::testing::Test {
-  protected:
-    void SetUp() override { ASSERT_TRUE(folder_.createDirectory()); }
-    void TearDown() override { folder_.deleteRecursively(); }
-
-    juce::File folder_ = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                             .getNonexistentChildFile("vmp-share", {}, false);
-    PresetStore store_{folder_};
-};
+class ShareCodeTest : public test::PresetFolderTest {};
 
 TEST_F(ShareCodeTest, RoundTripKeepsNameDescriptionAndSound) {
     ChainParams params = defaultChainParams();
