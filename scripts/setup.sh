@@ -12,6 +12,7 @@ packages=(
   libpulse-dev libjack-jackd2-dev libasound2-dev
   pulseaudio pulseaudio-utils sox
   ffmpeg bc
+  libmp3lame-dev espeak-ng
 )
 
 # Any Node.js with npm will do; Debian's packages conflict with other node builds.
