@@ -11,13 +11,6 @@ namespace vmp {
 
 namespace {
 
-// FFTW's planner keeps global state: planning and destroying plans must not
-// overlap between threads (several chains may be prepared at once).
-std::mutex& fftwPlannerMutex() {
-    static std::mutex mutex;
-    return mutex;
-}
-
 constexpr float kNetworkScale = 32767.0f;
 constexpr float kSpeechThreshold = 0.7f;
 constexpr int kSpeechHoldFrames = 20;
@@ -48,15 +41,6 @@ Strength strengthFor(int level) noexcept {
 }
 
 }  // namespace
-
-void NoiseSuppressor::PlanDeleter::operator()(fftwf_plan_s* plan) const noexcept {
-    std::lock_guard<std::mutex> lock(fftwPlannerMutex());
-    fftwf_destroy_plan(plan);
-}
-
-void NoiseSuppressor::FftwFree::operator()(void* memory) const noexcept {
-    fftwf_free(memory);
-}
 
 NoiseSuppressor::NoiseSuppressor() {
     updateStrength();

@@ -6,9 +6,8 @@
 #include <vector>
 
 #include "chain/ChainParams.h"
+#include "chain/Fftw.h"
 #include "chain/RnnoiseNetwork.h"
-
-struct fftwf_plan_s;
 
 namespace vmp {
 
@@ -83,13 +82,7 @@ class NoiseSuppressor {
     int bins() const noexcept { return bins_; }
 
   private:
-    struct PlanDeleter {
-        void operator()(fftwf_plan_s* plan) const noexcept;
-    };
-    struct FftwFree {
-        void operator()(void* memory) const noexcept;
-    };
-    using Plan = std::unique_ptr<fftwf_plan_s, PlanDeleter>;
+    using Plan = FftwPlan;
 
     void updateStrength() noexcept;
     void processNeuralFrame() noexcept;
