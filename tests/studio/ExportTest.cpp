@@ -1,0 +1,149 @@
+#include "studio/Export.h"
+
+#include <gtest/gtest.h>
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <memory>
+
+namespace vmp {
+namespace {
+
+constexpr double kLsb = 1.0 / (1 << 23);
+
+class Export : public ::testing::Test {
+  protected:
+    void SetUp() override { ASSERT_TRUE(folder.createDirectory()); }
+    void TearDown() override { folder.deleteRecursively(); }
+
+    juce::File folder = juce::File::createTempFile("vmp-export");
+    std::vector<float> take = std::vector<float>(4800, 0.25f);
+};
+
+// The file's format by its first bytes, whatever its name says.
+juce::String formatOf(const juce::File& file) {
+    juce::MemoryBlock head;
+    file.createInputStream()->readIntoMemoryBlock(head, 4);
+    const auto* bytes = static_cast<const unsigned char*>(head.getData());
+    if (head.getSize() < 4) return {};
+    if (head.toString() == "RIFF") return "wav";
+    if (head.toString() == "fLaC") return "flac";
+    if (bytes[0] == 0xFF && (bytes[1] & 0xE0) == 0xE0) return "mp3";
+    return {};
+}
+
+TEST_F(Export, WavAndFlacHoldEverySampleAtTheNearest24BitValue) {
+    // Input and the 24-bit code expected back: full scale, the upper half
+    // where a truncating conversion loses a step, values between two steps.
+    const std::pair<float, int> samples[] = {
+        {-1.0f, -8388608},
+        {1.0f, 8388607},
+        {1.5f, 8388607},
+        {-1.5f, -8388608},
+        {0.0f, 0},
+        {float(kLsb), 1},
+        {float(-kLsb), -1},
+        {float(4194304 * kLsb), 4194304},
+        {float(6000001 * kLsb), 6000001},
+        {float(8388607 * kLsb), 8388607},
+        {float(-6000001 * kLsb), -6000001},
+        {float(1000.3 * kLsb), 1000},
+        {float(-1000.7 * kLsb), -1001},
+    };
+    std::vector<float> input;
+    for (const auto& [sample, code] : samples) input.push_back(sample);
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    for (const auto& [name, rate] : {std::pair{"take.wav", 44100.0}, std::pair{"take.flac", 96000.0}}) {
+        const ExportResult result = writeExport(input, rate, folder.getChildFile(name));
+        ASSERT_FALSE(result.failed()) << name << ": " << result.message;
+        std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(result.file));
+        ASSERT_NE(reader, nullptr) << name;
+        EXPECT_EQ(reader->numChannels, 1u) << name;
+        EXPECT_EQ(reader->bitsPerSample, 24u) << name;
+        EXPECT_EQ(reader->sampleRate, rate) << name;
+        ASSERT_EQ(reader->lengthInSamples, static_cast<juce::int64>(input.size())) << name;
+        std::vector<int> read(input.size());
+        int* channels[] = {read.data()};
+        ASSERT_TRUE(reader->read(channels, 1, 0, static_cast<int>(read.size()), false));
+        for (size_t i = 0; i < read.size(); ++i)
+            EXPECT_EQ(read[i] / 256, samples[i].second) << name << " sample " << samples[i].first;
+    }
+}
+
+TEST_F(Export, TheExtensionChoosesTheFormatAndOtherNamesBecomeWav) {
+    struct Case {
+        const char* chosen;
+        const char* written;
+        const char* format;
+    };
+    const Case cases[] = {
+        {"Stimme", "Stimme.wav", "wav"},
+        {"Stimme.ogg", "Stimme.wav", "wav"},
+        {"Stimme.WAV", "Stimme.WAV", "wav"},
+        {"Stimme.FLAC", "Stimme.FLAC", "flac"},
+        {"Stimme.flac", "Stimme.flac", "flac"},
+        {"Stimme.Mp3", "Stimme.Mp3", "mp3"},
+        {"Stimme.mp3.txt", "Stimme.mp3.wav", "wav"},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        const juce::File caseFolder = folder.getChildFile(juce::String(i));
+        ASSERT_TRUE(caseFolder.createDirectory());
+        const juce::File expected = caseFolder.getChildFile(c.written);
+        EXPECT_EQ(exportTarget(caseFolder.getChildFile(c.chosen)), expected) << c.chosen;
+
+        const ExportResult result = writeExport(take, 48000.0, caseFolder.getChildFile(c.chosen));
+        EXPECT_FALSE(result.failed()) << c.chosen << ": " << result.message;
+        EXPECT_EQ(result.file, expected) << c.chosen;
+        const juce::String prefix =
+            juce::String(c.format) == "mp3" ? "Exportiert (MP3, 192 kbit/s): " : "Exportiert: ";
+        EXPECT_EQ(result.message, prefix + expected.getFullPathName());
+        EXPECT_EQ(caseFolder.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 1) << c.chosen;
+        EXPECT_EQ(formatOf(expected), c.format) << c.chosen;
+    }
+
+    const ExportResult cancelled = writeExport(take, 48000.0, juce::File());
+    EXPECT_FALSE(cancelled.failed());
+    EXPECT_EQ(cancelled.message, "");
+}
+
+TEST_F(Export, FailuresGiveTheWarningAndLeaveNoFile) {
+    // A folder of the chosen name that holds something cannot be replaced.
+    const juce::File taken = folder.getChildFile("taken.wav");
+    ASSERT_TRUE(taken.getChildFile("kept.txt").create());
+    const juce::String failed = "Export fehlgeschlagen.";
+    struct Case {
+        std::vector<float> samples;
+        juce::File chosen;
+        juce::String title, message;
+    };
+    const Case cases[] = {
+        {{}, folder.getChildFile("empty.wav"), "Export", "Keine Audiodaten."},
+        {{}, folder.getChildFile("empty.flac"), "Export", "Keine Audiodaten."},
+        {{}, folder.getChildFile("empty.mp3"), "MP3-Export", "Keine Audiodaten."},
+        {take, folder.getChildFile("no/such/take.wav"), "Export", failed},
+        {take, folder.getChildFile("no/such/take.flac"), "Export", failed},
+        {take, folder.getChildFile("no/such/take.mp3"), "MP3-Export",
+         "MP3-Export fehlgeschlagen (Fehlercode 0x00000002)."},
+        {take, taken, "Export", failed},
+    };
+    for (const Case& c : cases) {
+        const ExportResult result = writeExport(c.samples, 48000.0, c.chosen);
+        EXPECT_EQ(result.warningTitle, c.title) << c.chosen.getFullPathName();
+        EXPECT_EQ(result.message, c.message) << c.chosen.getFullPathName();
+        EXPECT_FALSE(c.chosen.existsAsFile()) << c.chosen.getFullPathName();
+        EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 1)
+            << c.chosen.getFullPathName();
+    }
+}
+
+TEST(ExportName, IsOfferedInTheRecordingsFolderAfterTheProcessedFile) {
+    const juce::File recordings("/home/tester/Documents/Velmora Pro Aufnahmen");
+    const juce::File processed("/elsewhere/Aufnahme_2025-03-03_14-05-09_bearbeitet.wav");
+    EXPECT_EQ(suggestedExportFile(recordings, processed),
+              recordings.getChildFile("Aufnahme_2025-03-03_14-05-09_bearbeitet_export.wav"));
+}
+
+}  // namespace
+}  // namespace vmp
