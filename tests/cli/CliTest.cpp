@@ -8,6 +8,7 @@
 #include "cli/AudioFiles.h"
 #include "cli/BackupCommand.h"
 #include "cli/CliCommands.h"
+#include "cli/ExportCommand.h"
 #include "presets/PresetFile.h"
 #include "presets/PresetStore.h"
 #include "presets/ShareCode.h"
@@ -196,6 +197,65 @@ TEST_F(CliRender, BadInputExitsWithTwoAndLeavesNoOutput) {
         EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFiles), 2)
             << args.back();  // in.wav, notes.wav
     }
+}
+
+// The same folder and stereo input; the tool runs as its own process.
+using CliExport = CliRender;
+
+TEST_F(CliExport, WritesTheMonoMixAsWavFlacOrMp3) {
+    const auto mix = readMonoRecording(input, 0);
+    ASSERT_TRUE(mix);
+    for (const char* name : {"out.WAV", "out.flac", "out.mp3"}) {
+        const juce::File output = folder.getChildFile(name);
+        const ToolRun result = runTool(folder, {"export", input.getFullPathName(), output.getFullPathName()});
+        ASSERT_EQ(result.exitCode, kExitOk) << name << ": " << result.output;
+        if (output.hasFileExtension("mp3")) {
+            EXPECT_EQ(result.output.trimEnd(), "Exportiert (MP3, 192 kbit/s): " + output.getFullPathName());
+            // Half a second at 24000 bytes per second, plus the encoder's first and last frames.
+            EXPECT_GE(output.getSize(), 12000) << result.output;
+            EXPECT_LE(output.getSize(), 12000 + 4 * 576) << result.output;
+            continue;
+        }
+        EXPECT_EQ(result.output.trimEnd(), "Exportiert: " + output.getFullPathName());
+        const auto written = readMonoRecording(output, 1);
+        ASSERT_TRUE(written) << name;
+        EXPECT_EQ(written->sampleRate, 48000.0) << name;
+        ASSERT_EQ(written->samples.size(), mix->samples.size()) << name;
+        for (size_t i = 0; i < mix->samples.size(); ++i)
+            ASSERT_NEAR(written->samples[i], mix->samples[i], 0.5 / (1 << 23)) << name << " at " << i;
+    }
+}
+
+TEST_F(CliExport, BadInputExitsWithTwoAndLeavesNoOutput) {
+    const juce::File notAudio = folder.getChildFile("notes.wav");
+    notAudio.replaceWithText("not audio at all");
+    const juce::String in = input.getFullPathName();
+    const juce::File noFolder = folder.getChildFile("no/such");
+    const std::pair<juce::StringArray, juce::String> cases[] = {
+        {{"export", in}, "usage"},
+        {{"export", in, folder.getChildFile("a.wav").getFullPathName(), "b.wav"}, "usage"},
+        {{"export", folder.getChildFile("missing.wav").getFullPathName(),
+          folder.getChildFile("out.wav").getFullPathName()},
+         "cannot read audio"},
+        {{"export", notAudio.getFullPathName(), folder.getChildFile("out.wav").getFullPathName()},
+         "cannot read audio"},
+        {{"export", in, folder.getChildFile("out.ogg").getFullPathName()}, "must end in .wav, .flac or .mp3"},
+        {{"export", in, folder.getChildFile("out").getFullPathName()}, "must end in .wav, .flac or .mp3"},
+        {{"export", in, noFolder.getChildFile("out.flac").getFullPathName()}, "Export fehlgeschlagen."},
+        {{"export", in, noFolder.getChildFile("out.mp3").getFullPathName()},
+         "MP3-Export fehlgeschlagen (Fehlercode 0x00000002)."},
+    };
+    for (const auto& [args, message] : cases) {
+        const ToolRun result = runTool(folder, args);
+        EXPECT_EQ(result.exitCode, kExitBadInput) << args.joinIntoString(" ") << ": " << result.output;
+        EXPECT_TRUE(result.output.startsWith("velmora-cli: ")) << result.output;
+        EXPECT_TRUE(result.output.contains(message)) << args.joinIntoString(" ") << ": " << result.output;
+        EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 2)
+            << args.joinIntoString(" ");  // in.wav, notes.wav
+    }
+    const std::string help = run({"--help"}).out;
+    EXPECT_NE(help.find(kExportUsage), std::string::npos);
+    EXPECT_NE(help.find("the first two mixed"), std::string::npos);
 }
 
 TEST(Cli, HelpListsCommandsAndUnknownCommandsAreBadInput) {
