@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <future>
 #include <numbers>
 
 #include "calibration/EqualiserFit.h"
@@ -41,6 +42,13 @@ class Derivation {
   private:
     std::vector<float> render(const ChainParams& params, std::span<const float> samples) const {
         return renderOffline(params, samples, t_.sampleRate, r_.noiseProfile);
+    }
+
+    // Renders that do not depend on each other share the machine's cores:
+    // each render builds its own chain.
+    std::future<std::vector<float>> renderAside(const ChainParams& params,
+                                                std::span<const float> samples) const {
+        return std::async(std::launch::async, [this, params, samples] { return render(params, samples); });
     }
 
     // The suppressor's settling time is left out of rendered silence.
@@ -106,10 +114,11 @@ class Derivation {
         check.gate.enabled = check.eq.enabled = check.deEsser.enabled = false;
         check.comp.enabled = check.enhancer.enabled = check.leveler.enabled = check.limiter.enabled = false;
         check.output.gainDb = 0.0f;
-        const auto silence = render(check, t_.silence);
-        const auto rest = settled(silence);
+        auto renderingSilence = renderAside(check, t_.silence);
         const auto length = std::min(static_cast<std::size_t>(10.0 * t_.sampleRate), t_.normal.size());
         const auto speech = render(check, t_.normal.first(length));
+        const auto silence = renderingSilence.get();
+        const auto rest = settled(silence);
         quietNoise_ = percentile(blockLevelsDb(rest, t_.blockLength), 0.95);
         std::vector<float> voicedLevels;
         const auto levels = blockLevelsDb(speech, t_.blockLength);
@@ -296,8 +305,12 @@ class Derivation {
     }
 
     void verify() {
+        ChainParams open = p_;
+        open.gate.enabled = open.leveler.enabled = false;
+        auto renderingOpenSilence = renderAside(open, t_.silence);
+        auto renderingSilence = renderAside(p_, t_.silence);
         const auto normal = render(p_, t_.normal);
-        const auto silence = render(p_, t_.silence);
+        const auto silence = renderingSilence.get();
         const auto speech = voicedSamples(normal, t_.voiced, t_.blockLength);
         const float speechDb = rmsDb(speech);
         r_.noiseBelowSpeechBeforeDb = r_.noiseFloorDb - rmsDb(t_.speech);
@@ -308,9 +321,7 @@ class Derivation {
         ToneProfile target{};
         std::copy(r_.targetProfile.begin(), r_.targetProfile.end(), target.begin());
         r_.deviationAfterDb = profileDeviationDb(after, target, r_.bandwidthHz);
-        ChainParams open = p_;
-        open.gate.enabled = open.leveler.enabled = false;
-        const auto openSilence = render(open, t_.silence);
+        const auto openSilence = renderingOpenSilence.get();
         r_.speechOverNoiseWhileSpeakingDb = std::min(speechDb - rmsDb(settled(openSilence)), 60.0f);
     }
 
