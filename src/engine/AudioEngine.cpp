@@ -56,6 +56,7 @@ AudioEngine::AudioEngine() {
 
 AudioEngine::~AudioEngine() {
     stopTimer();
+    stopRecording();
     for (DeviceSlot* slot : {&input_, &cable_, &monitor_}) {
         slot->manager().removeChangeListener(this);
         slot->close();
@@ -396,6 +397,7 @@ void AudioEngine::processPiece(const float* first, const float* second, int numC
     if (cableRouting_.load()) cableFifo_.write(processed_.data(), count, blockTime);
     if (monitoring_.load())
         monitorFifo_.write(monitorProcessed_.load() ? processed_.data() : raw, count, blockTime);
+    recordPiece(count);
 }
 
 void AudioEngine::writeScopes(int count) noexcept {

@@ -4,7 +4,9 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "chain/HandOver.h"
@@ -16,6 +18,7 @@
 #include "engine/OutputFifo.h"
 #include "engine/SpinLock.h"
 #include "engine/StudioPlayback.h"
+#include "engine/TakeWriter.h"
 
 namespace vmp {
 
@@ -90,6 +93,19 @@ class AudioEngine : private juce::ChangeListener, private juce::Timer {
     std::vector<float> takeCalibrationCapture() { return capture_.take(); }
     bool isCalibrationCapturing() const { return capture_.isCapturing(); }
 
+    // A/B recording: the raw and the processed voice of every input piece go
+    // into a pair of WAV files in folder, named after the start time. Returns
+    // "" or the message to show. A running recording is ended first.
+    juce::String startRecording(const juce::File& folder);
+    // Completes both files.
+    void stopRecording();
+    // From the next input block on, pieces go to neither file.
+    void setRecordingPaused(bool on) { recordingPaused_.store(on); }
+    bool isRecording() const { return recording_.load(); }
+    bool isRecordingPaused() const { return recordingPaused_.load(); }
+    // Any thread: the length of each take so far.
+    double recordedSeconds() const;
+
     // Runs a synthetic voice through the input path instead of a microphone;
     // from the first call on, the input device stays closed.
     void feedDemoInput(double seconds);
@@ -149,6 +165,7 @@ class AudioEngine : private juce::ChangeListener, private juce::Timer {
                       double now) noexcept;
     void selectChannel(const float* first, const float* second, int numChannels, int count) noexcept;
     void writeScopes(int count) noexcept;
+    void recordPiece(int count) noexcept;
     // Output threads.
     void startOutput(juce::AudioIODevice& device, bool isCable);
     void renderCable(float* const* outputs, int numOutputs, int numSamples) noexcept;
@@ -235,6 +252,12 @@ class AudioEngine : private juce::ChangeListener, private juce::Timer {
     bool demoMode_ = false;
 
     juce::TimeSliceThread recorderThread_{"Velmora Recorder"};
+    // Replaced under recordingLock_, which the input thread only tries.
+    std::unique_ptr<TakeWriter> rawWriter_;
+    std::unique_ptr<TakeWriter> processedWriter_;
+    std::atomic<bool> recording_{false};
+    std::atomic<bool> recordingPaused_{false};
+    std::atomic<std::uint64_t> recordedSamples_{0};
 };
 
 }  // namespace vmp

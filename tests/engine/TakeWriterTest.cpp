@@ -1,0 +1,73 @@
+#include "engine/TakeWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "tests/support/TestTones.h"
+
+namespace vmp {
+namespace {
+
+// One step of a 24-bit sample.
+constexpr float kQuantum = 1.0f / 8388608.0f;
+
+class TakeWriterTest : public ::testing::Test {
+  protected:
+    void TearDown() override { file_.deleteFile(); }
+
+    juce::File file_ = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                           .getNonexistentChildFile("vmp-take", ".wav", false);
+};
+
+// With the recorder thread not running, nothing leaves the buffer until the
+// writer closes, so its capacity shows exactly.
+TEST_F(TakeWriterTest, APieceThatDoesNotFitIsDroppedWholeAndTheRestReachesTheFile) {
+    juce::TimeSliceThread idleRecorder("idle recorder");
+    std::vector<float> accepted;
+    {
+        auto writer = TakeWriter::create(file_, 44100.0, idleRecorder);
+        ASSERT_NE(writer, nullptr);
+        int piece = 0;
+        auto write = [&](int count) {
+            std::vector<float> samples(static_cast<size_t>(count), static_cast<float>(++piece) / 8.0f);
+            const bool taken = writer->write(samples.data(), count);
+            if (taken) accepted.insert(accepted.end(), samples.begin(), samples.end());
+            return taken;
+        };
+        for (int i = 0; i < 4; ++i) EXPECT_TRUE(write(16383));  // 65532 samples, up to 0.5
+        EXPECT_FALSE(write(4));
+        EXPECT_TRUE(write(3));  // 65535: the buffer is full
+        EXPECT_FALSE(write(1));
+    }
+
+    double rate = 0.0;
+    const std::vector<float> written = test::readWavChannel(file_, rate);
+    EXPECT_EQ(rate, 44100.0);
+    ASSERT_EQ(written.size(), 65535u);
+    for (size_t i = 0; i < written.size(); ++i) ASSERT_NEAR(written[i], accepted[i], kQuantum) << i;
+}
+
+TEST_F(TakeWriterTest, SamplesBeyondFullScaleAreClipped) {
+    juce::TimeSliceThread recorder("recorder");
+    recorder.startThread();
+    {
+        auto writer = TakeWriter::create(file_, 48000.0, recorder);
+        ASSERT_NE(writer, nullptr);
+        const std::vector<float> samples{1.5f, -2.0f, 0.25f};
+        EXPECT_TRUE(writer->write(samples.data(), 3));
+    }
+    recorder.stopThread(2000);
+
+    double rate = 0.0;
+    const std::vector<float> written = test::readWavChannel(file_, rate);
+    ASSERT_EQ(written.size(), 3u);
+    EXPECT_NEAR(written[0], 1.0f, kQuantum);
+    EXPECT_NEAR(written[1], -1.0f, kQuantum);
+    EXPECT_NEAR(written[2], 0.25f, kQuantum);
+}
+
+}  // namespace
+}  // namespace vmp
