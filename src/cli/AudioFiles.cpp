@@ -2,16 +2,9 @@
 
 #include <memory>
 
+#include "studio/Export.h"
+
 namespace vmp::cli {
-namespace {
-
-std::unique_ptr<juce::AudioFormat> formatFor(const juce::File& file) {
-    if (file.hasFileExtension("wav")) return std::make_unique<juce::WavAudioFormat>();
-    if (file.hasFileExtension("flac")) return std::make_unique<juce::FlacAudioFormat>();
-    return nullptr;
-}
-
-}  // namespace
 
 std::optional<MonoRecording> readMonoRecording(const juce::File& file, int channelChoice) {
     juce::AudioFormatManager formats;
@@ -41,29 +34,18 @@ std::optional<MonoRecording> readMonoRecording(const juce::File& file, int chann
     return recording;
 }
 
-bool isWritableAudioFile(const juce::File& file) {
-    return formatFor(file) != nullptr;
+bool isExportableAudioFile(const juce::File& file) {
+    return file.hasFileExtension("wav;flac;mp3");
 }
 
-juce::String writeMonoRecording(const juce::File& file, const std::vector<float>& samples,
-                                double sampleRate) {
-    auto format = formatFor(file);
-    if (format == nullptr) return "unsupported output format (use .wav or .flac): " + file.getFullPathName();
-    juce::TemporaryFile temporary(file);
-    {
-        auto stream = temporary.getFile().createOutputStream();
-        if (stream == nullptr) return "cannot write " + file.getFullPathName();
-        std::unique_ptr<juce::OutputStream> owned(stream.release());
-        std::unique_ptr<juce::AudioFormatWriter> writer(
-            format->createWriterFor(owned.get(), sampleRate, 1, 24, {}, 0));
-        if (writer == nullptr) return "cannot write " + file.getFullPathName() + " at this sample rate";
-        owned.release();  // the writer owns the stream now
-        const float* channels[] = {samples.data()};
-        if (!writer->writeFromFloatArrays(channels, 1, static_cast<int>(samples.size())))
-            return "writing failed: " + file.getFullPathName();
+std::string writeAudioFile(const juce::File& file, const std::vector<float>& samples, double sampleRate,
+                           juce::String* info) {
+    const ExportResult result = writeExport(samples, sampleRate, file);
+    if (!result.failed()) {
+        if (info != nullptr) *info = result.message;
+        return {};
     }
-    if (!temporary.overwriteTargetFileWithTemporary()) return "cannot write " + file.getFullPathName();
-    return {};
+    return "cannot write " + file.getFullPathName().toStdString() + ": " + result.message.toStdString();
 }
 
 }  // namespace vmp::cli

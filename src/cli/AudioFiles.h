@@ -3,6 +3,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace vmp::cli {
@@ -16,11 +17,15 @@ struct MonoRecording {
 // channels, 1 takes the left, 2 the right (the left when there is only one).
 std::optional<MonoRecording> readMonoRecording(const juce::File& file, int channelChoice);
 
-// Extensions the writer accepts: ".wav" and ".flac".
-bool isWritableAudioFile(const juce::File& file);
+// Output names the tool writes: ".wav", ".flac" and ".mp3". The program
+// itself would turn any other name into WAV; here a typo should not pass.
+bool isExportableAudioFile(const juce::File& file);
 
-// Writes 24-bit WAV or FLAC through a temporary file, so a failure never
-// leaves a partial file behind. Returns an error text, empty on success.
-juce::String writeMonoRecording(const juce::File& file, const std::vector<float>& samples, double sampleRate);
+// Writes one channel the way the recording studio exports: 24-bit WAV or
+// FLAC, or MP3 at 192 kbit/s, through a temporary file, so a failure never
+// leaves a partial file. An error text, empty on success; *info then gets
+// what the program shows after an export.
+std::string writeAudioFile(const juce::File& file, const std::vector<float>& samples, double sampleRate,
+                           juce::String* info = nullptr);
 
 }  // namespace vmp::cli

@@ -97,7 +97,8 @@ std::string parseRequest(const std::vector<std::string>& args, RenderRequest& re
     const auto cwd = juce::File::getCurrentWorkingDirectory();
     request.input = cwd.getChildFile(positional[0]);
     request.output = cwd.getChildFile(positional[1]);
-    if (!isWritableAudioFile(request.output)) return "the output must end in .wav or .flac: " + positional[1];
+    if (!isExportableAudioFile(request.output))
+        return "the output must end in .wav, .flac or .mp3: " + positional[1];
     if (preset)
         if (auto error = loadPreset(request.params, preset->first, preset->second); !error.empty())
             return error;
@@ -121,8 +122,8 @@ int runRender(const std::vector<std::string>& args, std::ostream& out, std::ostr
         renderOffline(effective, recording->samples, recording->sampleRate, {}, &latency);
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
-    if (auto error = writeMonoRecording(request.output, rendered, recording->sampleRate); error.isNotEmpty())
-        return badInput(err, error.toStdString());
+    if (auto error = writeAudioFile(request.output, rendered, recording->sampleRate); !error.empty())
+        return badInput(err, error);
     const double seconds = static_cast<double>(rendered.size()) / recording->sampleRate;
     out << std::fixed << std::setprecision(3) << "rendered " << seconds << " s at " << recording->sampleRate
         << " Hz in " << elapsed << " s\n"
