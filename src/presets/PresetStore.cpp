@@ -77,6 +77,20 @@ juce::File PresetStore::freeUserPresetFile(const juce::String& name) const {
     return candidate;
 }
 
+juce::Result PresetStore::saveUserPreset(const juce::String& name, const juce::String& description,
+                                         const ChainParams& params) const {
+    const auto trimmed = name.trim();
+    if (trimmed.isEmpty()) return juce::Result::fail("Bitte einen Namen eingeben.");
+    for (const FactoryPreset& preset : factoryPresets())
+        if (text(preset.name.c_str()).equalsIgnoreCase(trimmed))
+            return juce::Result::fail(
+                text("Werkspresets können nicht überschrieben werden – bitte einen anderen Namen wählen."));
+    const auto target = userPresetFile(trimmed);
+    if (!replaceFileWithText(target, presetFileText(presetFileObject(trimmed, description, params))))
+        return juce::Result::fail("Speichern fehlgeschlagen: " + target.getFullPathName());
+    return juce::Result::ok();
+}
+
 void PresetStore::deleteUserPreset(const PresetInfo& preset) const {
     if (preset.isFactory || preset.file == juce::File() || !preset.file.existsAsFile()) return;
     preset.file.deleteFile();

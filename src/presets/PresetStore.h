@@ -54,6 +54,10 @@ class PresetStore {
     // The first name Base, Base2, Base3 … (Base_2 … after a digit) with no file.
     juce::File freeUserPresetFile(const juce::String& name) const;
 
+    // Stores a user preset under the trimmed name, replacing one of that
+    // name; blank names and factory names (in any letter case) are refused.
+    juce::Result saveUserPreset(const juce::String& name, const juce::String& description,
+                                const ChainParams& params) const;
     void deleteUserPreset(const PresetInfo& preset) const;
     juce::Result importPresetFile(const juce::File& file) const;
     static juce::Result exportPreset(const PresetInfo& preset, const juce::File& file);

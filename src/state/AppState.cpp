@@ -2,6 +2,7 @@
 
 #include <tuple>
 
+#include "calibration/CalibrationReport.h"
 #include "chain/FactoryPresets.h"
 #include "engine/AudioEngine.h"
 #include "platform/AppFolders.h"
@@ -158,20 +159,31 @@ void AppState::applyPreset(const PresetInfo& preset) {
 }
 
 juce::Result AppState::saveUserPreset(const juce::String& name, const juce::String& description) {
-    const auto trimmed = name.trim();
-    if (trimmed.isEmpty()) return juce::Result::fail("Bitte einen Namen eingeben.");
-    for (const FactoryPreset& preset : factoryPresets())
-        if (juce::String::fromUTF8(preset.name.c_str()).equalsIgnoreCase(trimmed))
-            return juce::Result::fail(juce::String::fromUTF8(
-                "Werkspresets können nicht überschrieben werden – bitte einen anderen Namen wählen."));
-    const auto target = presetStore().userPresetFile(trimmed);
-    if (!replaceFileWithText(target, presetFileText(presetFileObject(trimmed, description, params_))))
-        return juce::Result::fail("Speichern fehlgeschlagen: " + target.getFullPathName());
-    presetName_ = trimmed;
+    const auto result = presetStore().saveUserPreset(name, description, params_);
+    if (result.failed()) return result;
+    presetName_ = name.trim();
     modified_ = false;
     statePending_ = true;
     notifyStateChanged();
-    return juce::Result::ok();
+    return result;
+}
+
+void AppState::applyCalibration(const CalibrationReport& report) {
+    if (!report.valid) return;
+    const auto macros = params_.macros;
+    params_ = report.params;
+    params_.macros = macros;
+    sanitize(params_);
+    presetName_ = "Kalibriert";
+    modified_ = false;
+    noiseFloorDb_ = report.gainDb + report.noiseFloorDb;
+    noiseProfile_ = report.noiseProfile;
+    noiseRate_ = engine_.getStatus().inputSampleRate;
+    engine_.setNoiseProfile(noiseProfile_);
+    statePending_ = true;
+    pushParamsToEngine();
+    saveMicProfile(inputDevice());
+    notifyStateChanged();
 }
 
 juce::var AppState::stateObject() const {

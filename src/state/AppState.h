@@ -13,6 +13,7 @@
 namespace vmp {
 
 class AudioEngine;
+struct CalibrationReport;
 class AudioEndpoints;
 
 // One rule of the program auto-switch: while the program runs, its preset is active.
@@ -68,6 +69,9 @@ class AppState : private juce::Timer {
     void setMacros(const MacroValues& macros);
     void applyPreset(const PresetInfo& preset);
     juce::Result saveUserPreset(const juce::String& name, const juce::String& description);
+    // Takes a valid calibration over as the current setting "Kalibriert",
+    // keeping the macro positions, with its noise profile for this microphone.
+    void applyCalibration(const CalibrationReport& report);
     PresetStore presetStore() const { return PresetStore(presetsFolder()); }
     juce::File presetsFolder() const { return presetsFolderIn(dataFolder_); }
 

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "calibration/CalibrationReport.h"
 #include "chain/FactoryPresets.h"
 #include "engine/AudioEngine.h"
 #include "tests/state/StateTestSupport.h"
@@ -124,6 +125,40 @@ TEST_F(AppStateTest, SavesUserPresetsUnderTheTrimmedNameOrSaysWhyNot) {
               "Speichern fehlgeschlagen: " +
                   state->presetsFolder().getChildFile("Lost.vmpreset").getFullPathName());
     EXPECT_EQ(state->presetName(), "Mein Preset");
+}
+
+TEST_F(AppStateTest, ACalibrationBecomesTheSettingWithItsNoiseProfileButKeepsTheMacros) {
+    writeSettings({{"inputDevice", "Desk Mic"}});
+    auto state = makeState();
+    state->editParams([](ChainParams& p) { p.macros.bass = 70.0f; });
+    CalibrationReport report;
+    report.params = defaultChainParams();
+    report.params.input.gainDb = 9.0f;
+    report.params.comp.ratio = 4.0f;
+    report.params.macros.bass = 10.0f;
+    report.gainDb = 9.0f;
+    report.noiseFloorDb = -70.0f;
+    report.noiseProfile = {0.5f, 0.25f};
+
+    state->applyCalibration(report);  // not valid: nothing happens
+    EXPECT_EQ(state->presetName(), "Natural Studio");
+
+    report.valid = true;
+    state->applyCalibration(report);
+    EXPECT_EQ(state->presetName(), "Kalibriert");
+    EXPECT_FALSE(state->isModified());
+    EXPECT_EQ(state->params().input.gainDb, 9.0f);
+    EXPECT_EQ(state->params().comp.ratio, 4.0f);
+    EXPECT_EQ(state->params().macros.bass, 70.0f);
+    EXPECT_FLOAT_EQ(state->noiseFloorDb(), -61.0f);
+    EXPECT_EQ(state->noiseProfile(), report.noiseProfile);
+    // Stored at once in the microphone's profile, not in the saved state.
+    const juce::var profile = juce::JSON::parse(state->settings().getValue(micProfileKey("Desk Mic")));
+    EXPECT_EQ(profile["preset"].toString(), "Kalibriert");
+    EXPECT_EQ(static_cast<double>(profile["noiseFloor"]), -61.0);
+    EXPECT_EQ(profile["noiseProfile"].toString(), "0.500000,0.250000");
+    state->saveState();
+    EXPECT_FALSE(juce::JSON::parse(state->settings().getValue("state")).hasProperty("noiseProfile"));
 }
 
 TEST_F(AppStateTest, ListenersMayRemoveThemselvesDuringACall) {
