@@ -8,6 +8,7 @@
 #include "chain/FactoryPresets.h"
 #include "cli/BackupCommand.h"
 #include "cli/EngineCommands.h"
+#include "cli/CalibrateCommand.h"
 #include "cli/ExportCommand.h"
 #include "cli/PresetCommands.h"
 #include "cli/RenderCommand.h"
@@ -64,6 +65,7 @@ const std::vector<Command>& commands() {
         {"backup", kBackupUsage,
          "write the settings and user presets to a backup file, or restore them from one", runBackup},
         {"export", kExportUsage, kExportSummary, runExport},
+        {"calibrate", kCalibrateUsage, kCalibrateSummary, runCalibrate},
     };
     return table;
 }

@@ -12,6 +12,7 @@
 #include "presets/PresetFile.h"
 #include "presets/PresetStore.h"
 #include "presets/ShareCode.h"
+#include "tests/calibration/CalibrationTakes.h"
 
 namespace vmp::cli {
 namespace {
@@ -455,6 +456,96 @@ TEST_F(CliPresets, BadInputExitsWithTwoAndChangesNothing) {
     }
     EXPECT_EQ(presets.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 1);
     EXPECT_EQ(config.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 2);  // Velmora Pro, notes
+}
+
+}  // namespace
+}  // namespace vmp::cli
+
+namespace vmp::cli {
+namespace {
+
+class CliCalibrate : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(config.createDirectory());
+        auto room = [](double length, unsigned seed) {
+            auto noise = test::whiteNoise(test::seconds(length), 1.0, seed);
+            test::scaleToRmsDb(noise, -65.0);
+            return noise;
+        };
+        write(silence, room(5.0, 1));
+        write(normal, test::mixed(test::noiseSpeech(8.0, 0.05, 2), room(8.0, 3)));
+        write(loud, test::mixed(test::noiseSpeech(3.0, 0.1, 4), room(3.0, 5)));
+    }
+    void TearDown() override { config.deleteRecursively(); }
+
+    static void write(const juce::File& file, const std::vector<float>& samples,
+                      double rate = test::kTakeRate) {
+        ASSERT_EQ(writeAudioFile(file, samples, rate), "");
+    }
+
+    ToolRun calibrate(juce::StringArray extra = {}) const {
+        juce::StringArray args{"calibrate", silence.getFullPathName(), normal.getFullPathName(),
+                               loud.getFullPathName()};
+        args.addArray(extra);
+        return runTool(config, args);
+    }
+
+    juce::File config = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                            .getNonexistentChildFile("vmp-cli-calibrate", {}, false);
+    juce::File silence = config.getChildFile("silence.wav");
+    juce::File normal = config.getChildFile("normal.wav");
+    juce::File loud = config.getChildFile("loud.wav");
+};
+
+TEST_F(CliCalibrate, PrintsTheReportAsJsonAndSavesTheSettingsAsAPreset) {
+    const ToolRun result = calibrate({"--json", "--save-preset", "  Mein Mikro "});
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    const juce::var report = juce::JSON::parse(result.output.upToLastOccurrenceOf("}", true, false));
+    ASSERT_TRUE(report.isObject()) << result.output;
+    EXPECT_TRUE(static_cast<bool>(report["valid"]));
+    EXPECT_NEAR(static_cast<double>(report["noiseFloorDb"]), -65.0, 0.3);
+    EXPECT_TRUE(report["notes"][0].toString().startsWith("Grundrauschen -65,0 dBFS"));
+    const ChainParams params = chainParamsFromJson(report["params"]);
+    EXPECT_EQ(report["params"].getDynamicObject()->getProperties().size(), static_cast<int>(fields().size()));
+    EXPECT_FLOAT_EQ(params.input.gainDb, static_cast<float>(static_cast<double>(report["gainDb"])));
+
+    const auto preset = readPresetFile(config.getChildFile("Velmora Pro/Presets/Mein Mikro.vmpreset"));
+    ASSERT_TRUE(preset);
+    EXPECT_EQ(preset->name, "Mein Mikro");
+    EXPECT_TRUE(preset->description.startsWith("Automatisch kalibriert am "));
+    EXPECT_EQ(preset->params, params);
+}
+
+TEST_F(CliCalibrate, BadInputExitsWithTwo) {
+    const auto other = config.getChildFile("44k.wav");
+    write(other, std::vector<float>(44100 * 5, 0.001f), 44100.0);
+    const auto shortTake = config.getChildFile("short.wav");
+    write(shortTake, std::vector<float>(48000, 0.001f));
+    struct Case {
+        juce::StringArray args;
+        const char* message;
+    };
+    for (const Case& c :
+         {Case{{"calibrate", silence.getFullPathName(), normal.getFullPathName()}, "usage:"},
+          Case{{"calibrate", silence.getFullPathName(), normal.getFullPathName(),
+                config.getChildFile("missing.wav").getFullPathName()},
+               "cannot read audio"},
+          Case{{"calibrate", other.getFullPathName(), normal.getFullPathName(), loud.getFullPathName()},
+               "the same sample rate"},
+          Case{{"calibrate", silence.getFullPathName(), shortTake.getFullPathName(), loud.getFullPathName()},
+               "Die Aufnahme war zu kurz."},
+          Case{{"calibrate", silence.getFullPathName(), normal.getFullPathName(), loud.getFullPathName(),
+                "--save-preset", "Natural Studio"},
+               "Werkspresets"},
+          Case{{"calibrate", silence.getFullPathName(), normal.getFullPathName(), loud.getFullPathName(),
+                "--fast"},
+               "unknown option"}}) {
+        const ToolRun result = runTool(config, c.args);
+        EXPECT_EQ(result.exitCode, 2) << c.args.joinIntoString(" ");
+        EXPECT_TRUE(result.output.contains(juce::String::fromUTF8(c.message))) << result.output;
+    }
+    EXPECT_FALSE(config.getChildFile("Velmora Pro/Presets/Natural Studio.vmpreset").exists());
 }
 
 }  // namespace
