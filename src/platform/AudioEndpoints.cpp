@@ -2,11 +2,13 @@
 
 #if JUCE_LINUX
 #include "linux/PulseAudioEndpoints.h"
+#elif JUCE_WINDOWS
+#include "windows/CoreAudioEndpoints.h"
 #endif
 
 namespace vmp {
 
-#if !JUCE_LINUX
+#if !JUCE_LINUX && !JUCE_WINDOWS
 namespace {
 
 // Until this system has its own implementation every operation says so.
@@ -28,6 +30,8 @@ class UnavailableAudioEndpoints final : public AudioEndpoints {
 std::unique_ptr<AudioEndpoints> createAudioEndpoints() {
 #if JUCE_LINUX
     return std::make_unique<PulseAudioEndpoints>();
+#elif JUCE_WINDOWS
+    return std::make_unique<CoreAudioEndpoints>();
 #else
     return std::make_unique<UnavailableAudioEndpoints>();
 #endif
