@@ -54,11 +54,4 @@ Mp3Input makeMp3Input(const float* samples, int count, double sampleRate) {
     return pcm16Input(converted.data(), converted.size(), static_cast<int>(kConvertedRate));
 }
 
-#if !JUCE_LINUX && !JUCE_WINDOWS
-// Until this system has its own encoder.
-juce::String encodeMp3(const float*, int, double, const juce::File&) {
-    return juce::String::fromUTF8("MP3-Export ist nur unter Windows verfügbar.");
-}
-#endif
-
 }  // namespace vmp
