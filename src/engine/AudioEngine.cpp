@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/DeviceNames.h"
+#include "platform/DeviceNames.h"
 
 namespace vmp {
 namespace {

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstddef>
 
-#include "engine/DeviceNames.h"
+#include "platform/DeviceNames.h"
 
 namespace vmp {
 namespace {

@@ -1,6 +1,6 @@
 // AppState: devices, routing, the virtual cable and the default microphone.
 #include "engine/AudioEngine.h"
-#include "engine/DeviceNames.h"
+#include "platform/DeviceNames.h"
 #include "platform/AudioEndpoints.h"
 #include "platform/VirtualCableNames.h"
 #include "state/AppState.h"

@@ -4,9 +4,10 @@
 #include <propidl.h>
 #include <shellapi.h>
 
-#include <initializer_list>
+#include <algorithm>
 
 #include "ComSupport.h"
+#include "platform/DeviceNames.h"
 
 namespace vmp {
 namespace {
@@ -17,9 +18,6 @@ constexpr PROPERTYKEY kFriendlyNameKey = {
 
 // The outside driver's playback side; the recording side is what other
 // programs pick as their microphone.
-constexpr std::initializer_list<const char*> kCablePlaybackNames = {
-    "CABLE Input", "CABLE-A Input", "CABLE-B Input", "VB-Audio Virtual Cable"};
-
 // The slice of the policy-configuration interface up to the call that is
 // used; the order of its methods is fixed by the system.
 struct IPolicyConfig : public IUnknown {
@@ -162,10 +160,7 @@ bool CoreAudioEndpoints::virtualCableExists() {
     const ScopedComApartment com;
     juce::StringArray ids, names;
     if (!listEndpoints(eRender, ids, names)) return false;
-    for (const auto& name : names)
-        for (const char* fragment : kCablePlaybackNames)
-            if (name.containsIgnoreCase(fragment)) return true;
-    return false;
+    return std::any_of(names.begin(), names.end(), [](const juce::String& name) { return isCableName(name); });
 }
 
 }  // namespace vmp

@@ -1,4 +1,4 @@
-#include "engine/DeviceNames.h"
+#include "platform/DeviceNames.h"
 
 #include <gtest/gtest.h>
 
