@@ -1,8 +1,16 @@
 # JUCE from Debian's juce-modules-source. Debian strips JUCE's bundled codecs,
-# so the system FLAC, Ogg Vorbis and zlib are linked here.
+# so the system FLAC, Ogg Vorbis and zlib are linked here (on Windows the
+# cross build's own static ones).
 find_package(JUCE CONFIG REQUIRED)
-find_package(PkgConfig REQUIRED)
-pkg_check_modules(VMP_CODECS REQUIRED IMPORTED_TARGET flac vorbis vorbisenc vorbisfile ogg zlib)
+if(WIN32)
+    set(VMP_CODECS vmp::flac vmp::vorbisfile vmp::vorbisenc ZLIB::ZLIB)
+    set(VMP_AUDIO_BACKENDS)
+else()
+    find_package(PkgConfig REQUIRED)
+    pkg_check_modules(VMP_CODECS REQUIRED IMPORTED_TARGET flac vorbis vorbisenc vorbisfile ogg zlib)
+    set(VMP_CODECS PkgConfig::VMP_CODECS)
+    set(VMP_AUDIO_BACKENDS JUCE_ALSA=1 JUCE_JACK=1)
+endif()
 
 add_compile_definitions(JUCE_DISPLAY_SPLASH_SCREEN=0 JUCE_USE_DARK_SPLASH_SCREEN=0 JUCE_STRICT_REFCOUNTEDPOINTER=1)
 
@@ -14,10 +22,10 @@ function(vmp_add_juce_headless_library name)
     target_link_libraries(${name}
         PRIVATE juce::juce_core juce::juce_events juce::juce_data_structures juce::juce_audio_basics
                 juce::juce_audio_formats juce::juce_audio_devices
-        PUBLIC PkgConfig::VMP_CODECS juce::juce_recommended_config_flags)
+        PUBLIC ${VMP_CODECS} juce::juce_recommended_config_flags)
     target_compile_definitions(${name} PUBLIC JUCE_USE_CURL=0 JUCE_WEB_BROWSER=0
         JUCE_USE_FLAC=1 JUCE_USE_OGGVORBIS=1 JUCE_USE_MP3AUDIOFORMAT=0 JUCE_STANDALONE_APPLICATION=1
-        JUCE_ALSA=1 JUCE_JACK=1 JUCE_MODAL_LOOPS_PERMITTED=1)
+        ${VMP_AUDIO_BACKENDS} JUCE_MODAL_LOOPS_PERMITTED=1)
     target_include_directories(${name} SYSTEM INTERFACE $<TARGET_PROPERTY:${name},INCLUDE_DIRECTORIES>)
     target_compile_definitions(${name} INTERFACE $<TARGET_PROPERTY:${name},COMPILE_DEFINITIONS>)
 endfunction()

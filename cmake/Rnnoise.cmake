@@ -19,6 +19,19 @@ add_custom_command(
     VERBATIM)
 add_custom_target(rnnoise_translation DEPENDS "${RNNOISE_GENERATED_C}")
 
+if(WIN32)
+    # The translation's runtime header comes with wasm2c on the build machine,
+    # where it is a system header for everyone; here it is copied beside the build.
+    get_filename_component(WABT_PREFIX "${WASM2C_PROGRAM}" DIRECTORY)
+    get_filename_component(WABT_PREFIX "${WABT_PREFIX}" DIRECTORY)
+    find_file(WASM_RT_HEADER wasm-rt.h HINTS "${WABT_PREFIX}/include" NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+    configure_file("${WASM_RT_HEADER}" "${RNNOISE_GENERATED_DIR}/runtime/wasm-rt.h" COPYONLY)
+    include_directories(SYSTEM "${RNNOISE_GENERATED_DIR}/runtime")
+    # The generated code asks for alloca.h, which mingw spells malloc.h.
+    set(RNNOISE_COMPAT_DIR "${RNNOISE_GENERATED_DIR}/compat")
+    file(CONFIGURE OUTPUT "${RNNOISE_COMPAT_DIR}/alloca.h" CONTENT "#include <malloc.h>\n")
+endif()
+
 # Explicit bounds checks and no global call-depth counter: no signal handlers,
 # no process-wide state, so instances run on several threads at once.
 set(RNNOISE_DEFINITIONS WASM_RT_MEMCHECK_SIGNAL_HANDLER=0 WASM_RT_USE_STACK_DEPTH_COUNT=0)
@@ -27,6 +40,9 @@ set(RNNOISE_DEFINITIONS WASM_RT_MEMCHECK_SIGNAL_HANDLER=0 WASM_RT_USE_STACK_DEPT
 function(vmp_add_rnnoise_library name)
     add_library(${name} STATIC "${RNNOISE_GENERATED_C}" "${CMAKE_SOURCE_DIR}/src/chain/wasm/RnnoiseModule.c")
     target_include_directories(${name} PUBLIC "${CMAKE_SOURCE_DIR}/src/chain/wasm" PRIVATE "${RNNOISE_GENERATED_DIR}")
+    if(WIN32)
+        target_include_directories(${name} SYSTEM PRIVATE "${RNNOISE_COMPAT_DIR}")
+    endif()
     target_compile_definitions(${name} PRIVATE ${RNNOISE_DEFINITIONS})
     add_dependencies(${name} rnnoise_translation)
     # Generated code: its warnings are not ours to fix.

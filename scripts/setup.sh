@@ -13,6 +13,9 @@ packages=(
   pulseaudio pulseaudio-utils sox
   ffmpeg bc
   libmp3lame-dev espeak-ng
+  g++-mingw-w64-x86-64 mingw-w64-x86-64-dev libz-mingw-w64-dev
+  wine wine64
+  dpkg-dev
 )
 
 # Any Node.js with npm will do; Debian's packages conflict with other node builds.

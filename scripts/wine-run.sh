@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Runs a Windows program under Wine, headless, in a throw-away prefix.
+# Usage: wine-run.sh PREFIX-DIR PROGRAM.exe [ARGS...]
+set -euo pipefail
+prefix=$1
+shift
+
+export WINEPREFIX="$prefix" WINEARCH=win64 WINEDEBUG=-all
+# No Mono or Gecko download prompts, no window system: the tests are console programs.
+export WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe="
+unset DISPLAY WAYLAND_DISPLAY
+# The prefix's own home: ALSA's null device there gives Wine a default
+# endpoint, and nothing in the user's home is read or written.
+export HOME="$prefix/home"
+# Only ALSA: an audio server the Linux tests start must not become Wine's device.
+export PULSE_SERVER=unix:/nonexistent
+
+wine=/usr/lib/wine/wine64
+[ -x "$wine" ] || wine=$(command -v wine64 || command -v wine)
+wineserver=/usr/lib/wine/wineserver
+[ -x "$wineserver" ] || wineserver=$(command -v wineserver)
+
+if [ ! -f "$prefix/.ready" ]; then
+  mkdir -p "$prefix/home"
+  # Tests start in parallel: one of them creates the prefix, the others wait.
+  exec 9>"$prefix.lock"
+  flock 9
+  if [ ! -f "$prefix/.ready" ]; then
+    printf 'pcm.!default { type null }\n' >"$prefix/home/.asoundrc"
+    "$wine" wineboot -i >/dev/null 2>&1
+    "$wine" reg add 'HKCU\Software\Wine\Drivers' /v Audio /d alsa /f >/dev/null 2>&1
+    "$wineserver" -w
+    touch "$prefix/.ready"
+  fi
+  flock -u 9
+  exec 9>&-
+fi
+# A server that lingers between tests: one that is just shutting down when
+# the next test connects resets that test's connection.
+"$wineserver" -p30 2>/dev/null || true
+exec "$wine" "$@"
