@@ -7,6 +7,9 @@ endif()
 list(APPEND CMAKE_FIND_ROOT_PATH "${VMP_THIRD_PARTY_PREFIX}")
 set(GTest_DIR "${VMP_THIRD_PARTY_PREFIX}/lib/cmake/GTest" CACHE PATH "GoogleTest built for Windows")
 
+# M_PI and friends: mingw hides them in strict C++ unless asked (glibc always has them).
+add_compile_definitions(_USE_MATH_DEFINES)
+
 # Imports one static library of the prefix as vmp::<name>.
 function(vmp_import_static name library header)
     find_library(VMP_${name}_LIBRARY NAMES ${library} PATHS "${VMP_THIRD_PARTY_PREFIX}/lib"

@@ -35,7 +35,15 @@ if [ ! -f "$prefix/.ready" ]; then
   flock -u 9
   exec 9>&-
 fi
-# A server that lingers between tests: one that is just shutting down when
-# the next test connects resets that test's connection.
-"$wineserver" -p30 2>/dev/null || true
+# A server that lingers between tests (one that is just shutting down when the
+# next test connects resets that test's connection), and Wine's own services
+# started apart from the program: whatever holds the program's output open
+# after it ends makes a test runner wait for it.
+exec 9>"$prefix.lock"
+flock 9
+if "$wineserver" -p30 </dev/null >/dev/null 2>&1; then
+  "$wine" wineboot </dev/null >/dev/null 2>&1
+fi
+flock -u 9
+exec 9>&-
 exec "$wine" "$@"
