@@ -6,8 +6,9 @@ prefix=$1
 shift
 
 export WINEPREFIX="$prefix" WINEARCH=win64 WINEDEBUG=-all
-# No Mono or Gecko download prompts, no window system: the tests are console programs.
-export WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe="
+# No Mono or Gecko download prompts, no debugger waiting on a crashed test,
+# no window system: the tests are console programs.
+export WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe=;winedbg.exe="
 unset DISPLAY WAYLAND_DISPLAY
 # The prefix's own home: ALSA's null device there gives Wine a default
 # endpoint, and nothing in the user's home is read or written.
@@ -20,17 +21,20 @@ wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver
 [ -x "$wineserver" ] || wineserver=$(command -v wineserver)
 
-if [ ! -f "$prefix/.ready" ]; then
+if [ ! -f "$prefix/.headless" ]; then
   mkdir -p "$prefix/home"
   # Tests start in parallel: one of them creates the prefix, the others wait.
   exec 9>"$prefix.lock"
   flock 9
-  if [ ! -f "$prefix/.ready" ]; then
+  if [ ! -f "$prefix/.headless" ]; then
     printf 'pcm.!default { type null }\n' >"$prefix/home/.asoundrc"
     "$wine" wineboot -i >/dev/null 2>&1
     "$wine" reg add 'HKCU\Software\Wine\Drivers' /v Audio /d alsa /f >/dev/null 2>&1
+    # Wine's null display: hidden windows and their message queues (the
+    # framework's timers and messages) work without an X server.
+    "$wine" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
     "$wineserver" -w
-    touch "$prefix/.ready"
+    touch "$prefix/.headless"
   fi
   flock -u 9
   exec 9>&-
