@@ -43,6 +43,8 @@ juce::String presetFileText(const juce::var& object) {
 }
 
 bool replaceFileWithText(const juce::File& target, const juce::String& text) {
+    // On Windows the framework's replace would take a folder of that name away.
+    if (target.isDirectory()) return false;
     const juce::TemporaryFile temporary(target);
     return temporary.getFile().replaceWithText(text, false, false, nullptr) &&
            temporary.overwriteTargetFileWithTemporary();

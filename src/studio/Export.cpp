@@ -40,6 +40,8 @@ std::vector<int> toLeftJustified24(const std::vector<float>& samples) {
 // Writes into a temporary file beside the target that replaces it only when complete.
 bool writePcm(juce::AudioFormat& format, const std::vector<float>& samples, double sampleRate,
               const juce::File& target) {
+    // On Windows the framework's replace would take a folder of that name away.
+    if (target.isDirectory()) return false;
     const juce::TemporaryFile temporary(target);
     {
         auto stream = std::make_unique<juce::FileOutputStream>(temporary.getFile(), kStreamBufferBytes);

@@ -164,6 +164,11 @@ TEST_F(PresetStoreTest, ReplacesTheTargetOrReportsThatItCouldNot) {
     const auto unwritable = folder_.getChildFile("missing").getChildFile("x.vmpreset");
     EXPECT_FALSE(replaceFileWithText(unwritable, "x"));
     EXPECT_FALSE(unwritable.exists());
+    // A folder of that name, even an empty one, is never taken away.
+    const auto folder = folder_.getChildFile("folder.vmpreset");
+    ASSERT_TRUE(folder.createDirectory());
+    EXPECT_FALSE(replaceFileWithText(folder, "x"));
+    EXPECT_TRUE(folder.isDirectory());
 }
 
 }  // namespace
