@@ -156,7 +156,7 @@ void measureSpeech(CalibrationReport& report, TakeAnalysis& takes) {
     const ToneProfile speechProfile = toneProfile(spectrum);
     const ToneProfile noiseProfileRaw = toneProfileOf(takes.silence, sr);
     for (int b = 0; b < kToneBandCount; ++b) takes.margin[b] = speechProfile[b] - noiseProfileRaw[b];
-    const ToneProfile before = normaliseProfile(speechProfile);
+    const ToneProfile& before = takes.profileBefore = normaliseProfile(speechProfile);
     const ToneProfile target = normaliseProfile(kStudioTargetDb);
     report.profileBefore.assign(before.begin(), before.end());
     report.targetProfile.assign(target.begin(), target.end());

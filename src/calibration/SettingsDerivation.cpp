@@ -191,14 +191,12 @@ class Derivation {
     // towards the studio target; the mid-range correction stays at zero on average.
     void setEqualiser() {
         EqualiserFit fit = prepareEqualiser();
-        ToneProfile target{}, current{};
-        std::copy(r_.targetProfile.begin(), r_.targetProfile.end(), target.begin());
-        std::copy(r_.profileBefore.begin(), r_.profileBefore.end(), current.begin());
-        r_.deviationBeforeDb = profileDeviationDb(current, target, r_.bandwidthHz);
+        ToneProfile current = t_.profileBefore;
+        r_.deviationBeforeDb = profileDeviationDb(current, target_, r_.bandwidthHz);
         for (int round = 0; round < kEqRounds; ++round) {
             const float deadZone = round == 0 ? 1.0f : 0.5f;
             for (int b = 0; b < kToneBandCount; ++b) {
-                const float d = current[b] - target[b];
+                const float d = current[b] - target_[b];
                 const float step = std::fabs(d) < deadZone ? 0.0f : -0.7f * d;
                 fit.correction[b] = fit.limit(fit.correction[b] + step, b, t_.margin);
             }
@@ -212,7 +210,7 @@ class Derivation {
             measure.gate.enabled = false;
             sanitize(measure);
             current = normaliseProfile(toneProfileOf(render(measure, t_.speech), t_.sampleRate));
-            if (profileDeviationDb(current, target, r_.bandwidthHz) < 1.0f) break;
+            if (profileDeviationDb(current, target_, r_.bandwidthHz) < 1.0f) break;
         }
         notch_ = fit.notch;
     }
@@ -318,9 +316,7 @@ class Derivation {
         r_.variationAfterDb = loudnessVariationDb(normal, t_.voiced, t_.blockLength, t_.sampleRate);
         const ToneProfile after = normaliseProfile(toneProfileOf(speech, t_.sampleRate));
         r_.profileAfter.assign(after.begin(), after.end());
-        ToneProfile target{};
-        std::copy(r_.targetProfile.begin(), r_.targetProfile.end(), target.begin());
-        r_.deviationAfterDb = profileDeviationDb(after, target, r_.bandwidthHz);
+        r_.deviationAfterDb = profileDeviationDb(after, target_, r_.bandwidthHz);
         const auto openSilence = renderingOpenSilence.get();
         r_.speechOverNoiseWhileSpeakingDb = std::min(speechDb - rmsDb(settled(openSilence)), 60.0f);
     }
@@ -334,6 +330,7 @@ class Derivation {
     float quietNoise_ = -120.0f;   // P
     float quietSpeech_ = -120.0f;  // Q
     std::array<bool, kEqBandCount> notch_{};
+    const ToneProfile target_ = normaliseProfile(kStudioTargetDb);
 };
 
 }  // namespace

@@ -12,10 +12,11 @@ struct TakeAnalysis {
     std::span<const float> silence;
     std::span<const float> normal;
     double sampleRate = 48000.0;
-    int blockLength = 960;      // 20 ms
-    std::vector<bool> voiced;   // one flag per whole block of the normal take
-    std::vector<float> speech;  // the voiced blocks joined
-    ToneProfile margin{};       // speech over noise per tone band
+    int blockLength = 960;        // 20 ms
+    std::vector<bool> voiced;     // one flag per whole block of the normal take
+    std::vector<float> speech;    // the voiced blocks joined
+    ToneProfile margin{};         // speech over noise per tone band
+    ToneProfile profileBefore{};  // normalised tone profile of the speech
 };
 
 // Derives the settings from the measurements, verifies them by rendering the
