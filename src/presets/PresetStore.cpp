@@ -1,6 +1,7 @@
 #include "presets/PresetStore.h"
 
 #include "chain/FactoryPresets.h"
+#include "platform/ReplaceFile.h"
 #include "presets/PresetFile.h"
 
 namespace vmp {
@@ -43,11 +44,9 @@ juce::String presetFileText(const juce::var& object) {
 }
 
 bool replaceFileWithText(const juce::File& target, const juce::String& text) {
-    // On Windows the framework's replace would take a folder of that name away.
-    if (target.isDirectory()) return false;
-    const juce::TemporaryFile temporary(target);
-    return temporary.getFile().replaceWithText(text, false, false, nullptr) &&
-           temporary.overwriteTargetFileWithTemporary();
+    return replaceFileThroughTemporary(target, [&](const juce::File& temporary) {
+        return temporary.replaceWithText(text, false, false, nullptr);
+    });
 }
 
 std::vector<PresetInfo> PresetStore::listPresets() const {

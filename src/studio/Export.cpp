@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "platform/Mp3Encoder.h"
+#include "platform/ReplaceFile.h"
 
 namespace vmp {
 namespace {
@@ -37,14 +38,10 @@ std::vector<int> toLeftJustified24(const std::vector<float>& samples) {
     return ints;
 }
 
-// Writes into a temporary file beside the target that replaces it only when complete.
 bool writePcm(juce::AudioFormat& format, const std::vector<float>& samples, double sampleRate,
               const juce::File& target) {
-    // On Windows the framework's replace would take a folder of that name away.
-    if (target.isDirectory()) return false;
-    const juce::TemporaryFile temporary(target);
-    {
-        auto stream = std::make_unique<juce::FileOutputStream>(temporary.getFile(), kStreamBufferBytes);
+    return replaceFileThroughTemporary(target, [&](const juce::File& temporary) {
+        auto stream = std::make_unique<juce::FileOutputStream>(temporary, kStreamBufferBytes);
         if (stream->failedToOpen()) return false;
         std::unique_ptr<juce::AudioFormatWriter> writer(
             format.createWriterFor(stream.get(), sampleRate, 1, kBitsPerSample, {}, 0));
@@ -52,9 +49,8 @@ bool writePcm(juce::AudioFormat& format, const std::vector<float>& samples, doub
         stream.release();  // the writer owns it now
         const std::vector<int> ints = toLeftJustified24(samples);
         const int* channels[] = {ints.data(), nullptr};
-        if (!writer->write(channels, static_cast<int>(ints.size()))) return false;
-    }
-    return temporary.overwriteTargetFileWithTemporary();
+        return writer->write(channels, static_cast<int>(ints.size()));
+    });
 }
 
 ExportResult exportMp3(const std::vector<float>& samples, double sampleRate, const juce::File& target) {
