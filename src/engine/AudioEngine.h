@@ -56,7 +56,12 @@ class AudioEngine : private juce::ChangeListener, private juce::Timer {
     juce::String wantedCable() const { return cable_.wanted; }
     juce::String wantedMonitor() const { return monitor_.wanted; }
 
+    // Message thread. The whole snapshot also rescans the devices; these read one field.
     EngineStatus getStatus();
+    bool isInputOpen() const { return inputOpen_; }
+    bool isMonitorOpen() const { return monitorOpen_; }
+    double inputSampleRate() const { return inputSampleRate_.load(); }
+    juce::String cableError() const { return cableError_; }
 
     void setCableRouting(bool on) { cableRouting_.store(on); }
     void setMonitoring(bool on) { monitoring_.store(on); }

@@ -178,7 +178,7 @@ void AppState::applyCalibration(const CalibrationReport& report) {
     modified_ = false;
     noiseFloorDb_ = report.gainDb + report.noiseFloorDb;
     noiseProfile_ = report.noiseProfile;
-    noiseRate_ = engine_.getStatus().inputSampleRate;
+    noiseRate_ = engine_.inputSampleRate();
     engine_.setNoiseProfile(noiseProfile_);
     statePending_ = true;
     pushParamsToEngine();

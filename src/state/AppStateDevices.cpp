@@ -60,7 +60,7 @@ void AppState::applySettingsToEngine() {
 
 void AppState::setInputDevice(const juce::String& name) {
     const auto current = inputDevice();
-    if (current == name && engine_.getStatus().inputOpen) return;
+    if (current == name && engine_.isInputOpen()) return;
     saveMicProfile(current);
     settings_->setValue("inputDevice", name);
     if (!loadMicProfile(name)) {
@@ -119,7 +119,7 @@ void AppState::setMonitorProcessed(bool on) {
 }
 
 bool AppState::ensureMonitorDevice() {
-    if (engine_.getStatus().monitorOpen) return true;
+    if (engine_.isMonitorOpen()) return true;
     const auto outputs = engine_.listOutputDevices();
     auto monitor = monitorDeviceSetting();
     if (monitor.isEmpty() || !outputs.contains(monitor)) {
@@ -146,7 +146,7 @@ juce::String AppState::autoConnectCable() {
             "Kein VB-CABLE gefunden. Bitte zuerst installieren und den PC neu starten.");
     setCableDevice(name);
     setCableRouting(true);
-    return engine_.getStatus().cableError;
+    return engine_.cableError();
 }
 
 juce::String AppState::setCableAsDefaultMic() {
