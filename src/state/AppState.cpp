@@ -84,10 +84,7 @@ AppState::~AppState() {
 
 void AppState::readSavedState() {
     const juce::var state = juce::JSON::parse(settings_->getValue("state"));
-    if (state.getDynamicObject() == nullptr) return;
-    params_ = chainParamsFromJson(state["params"]);
-    presetName_ = state["preset"].toString();
-    modified_ = static_cast<bool>(state["modified"]);
+    if (state.getDynamicObject() != nullptr) readSetting(state);
 }
 
 void AppState::timerCallback() {
@@ -186,24 +183,29 @@ void AppState::applyCalibration(const CalibrationReport& report) {
     notifyStateChanged();
 }
 
-juce::var AppState::stateObject() const {
-    auto* object = new juce::DynamicObject();
-    object->setProperty("params", chainParamsToJson(params_));
-    object->setProperty("preset", presetName_);
-    object->setProperty("modified", modified_);
-    return juce::var(object);
+// The current setting as the saved state and every microphone profile hold it.
+void AppState::writeSetting(juce::DynamicObject& object) const {
+    object.setProperty("params", chainParamsToJson(params_));
+    object.setProperty("preset", presetName_);
+    object.setProperty("modified", modified_);
+}
+
+void AppState::readSetting(const juce::var& object) {
+    params_ = chainParamsFromJson(object["params"]);
+    presetName_ = object["preset"].toString();
+    modified_ = static_cast<bool>(object["modified"]);
 }
 
 void AppState::saveState() {
-    settings_->setValue("state", oneLineJson(stateObject()));
+    auto* object = new juce::DynamicObject();
+    writeSetting(*object);
+    settings_->setValue("state", oneLineJson(juce::var(object)));
 }
 
 bool AppState::loadMicProfile(const juce::String& micName) {
     const juce::var profile = juce::JSON::parse(settings_->getValue(micProfileKey(micName)));
     if (profile.getDynamicObject() == nullptr) return false;
-    params_ = chainParamsFromJson(profile["params"]);
-    presetName_ = profile["preset"].toString();
-    modified_ = static_cast<bool>(profile["modified"]);
+    readSetting(profile);
     noiseFloorDb_ = static_cast<float>(static_cast<double>(profile["noiseFloor"]));
     noiseRate_ = static_cast<double>(profile["noiseRate"]);
     noiseProfile_ = noiseProfileFromText(profile["noiseProfile"].toString());
@@ -217,9 +219,7 @@ void AppState::saveMicProfile(const juce::String& micName) {
     if (micName.isEmpty()) return;
     auto* object = new juce::DynamicObject();
     object->setProperty("mic", micName);
-    object->setProperty("params", chainParamsToJson(params_));
-    object->setProperty("preset", presetName_);
-    object->setProperty("modified", modified_);
+    writeSetting(*object);
     object->setProperty("noiseFloor", noiseFloorDb_);
     object->setProperty("noiseRate", noiseRate_);
     object->setProperty("noiseProfile", noiseProfileText(noiseProfile_));

@@ -123,7 +123,8 @@ class AppState : private juce::Timer {
     void notify(void (Listener::*event)());
     void notifyStateChanged();
     void notifyDevicesChanged();
-    juce::var stateObject() const;
+    void writeSetting(juce::DynamicObject& object) const;
+    void readSetting(const juce::var& object);
     juce::String monitorDeviceSetting() const;
     juce::String firstMicrophone() const;
     bool matchRunningProgram(juce::String& process, juce::String& preset) const;
