@@ -10,6 +10,7 @@
 #include "state/AppState.h"
 #include "tests/support/PulseAudioServer.h"
 #include "tests/support/Subprocess.h"
+#include "tests/support/TemporaryPath.h"
 
 namespace vmp {
 namespace {
@@ -85,8 +86,7 @@ class ProgramTest : public ::testing::Test {
 
     static test::PulseAudioServer* server_;
     static bool started_;
-    juce::File configFolder_ = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                                   .getNonexistentChildFile("vmp-program", {}, false);
+    juce::File configFolder_ = test::uniqueTemporaryPath("vmp-program");
 };
 
 test::PulseAudioServer* ProgramTest::server_ = nullptr;

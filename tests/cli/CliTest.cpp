@@ -13,6 +13,7 @@
 #include "presets/PresetStore.h"
 #include "presets/ShareCode.h"
 #include "tests/calibration/CalibrationTakes.h"
+#include "tests/support/TemporaryPath.h"
 
 namespace vmp::cli {
 namespace {
@@ -288,8 +289,7 @@ class CliBackup : public ::testing::Test {
 
     ToolRun runTool(const juce::StringArray& args) const { return cli::runTool(config, args); }
 
-    juce::File config = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                            .getNonexistentChildFile("vmp-cli-config", {}, false);
+    juce::File config = test::uniqueTemporaryPath("vmp-cli-config");
     juce::File settingsFile = config.getChildFile("Velmora Pro/Velmora Pro.settings");
     juce::File presets = config.getChildFile("Velmora Pro/Presets");
     juce::File warm = presets.getChildFile("Warm.vmpreset");
@@ -351,8 +351,7 @@ class CliPresets : public ::testing::Test {
     }
     void TearDown() override { config.deleteRecursively(); }
 
-    juce::File config = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                            .getNonexistentChildFile("vmp-cli-presets", {}, false);
+    juce::File config = test::uniqueTemporaryPath("vmp-cli-presets");
     juce::File presets = config.getChildFile("Velmora Pro/Presets");
     juce::String description = juce::String::fromUTF8("Für Podcasts");
     ChainParams userParams = defaultChainParams();
@@ -491,8 +490,7 @@ class CliCalibrate : public ::testing::Test {
         return runTool(config, args);
     }
 
-    juce::File config = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                            .getNonexistentChildFile("vmp-cli-calibrate", {}, false);
+    juce::File config = test::uniqueTemporaryPath("vmp-cli-calibrate");
     juce::File silence = config.getChildFile("silence.wav");
     juce::File normal = config.getChildFile("normal.wav");
     juce::File loud = config.getChildFile("loud.wav");

@@ -17,6 +17,7 @@
 #include "engine/DemoVoice.h"
 #include "tests/chain/TestSignals.h"
 #include "tests/support/PulseAudioServer.h"
+#include "tests/support/TemporaryPath.h"
 
 namespace vmp {
 namespace {
@@ -152,8 +153,7 @@ class EngineRecording : public ::testing::Test {
         return fed;
     }
 
-    juce::File folder_ = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                             .getNonexistentChildFile("vmp-recording", {}, false);
+    juce::File folder_ = test::uniqueTemporaryPath("vmp-recording");
     std::unique_ptr<AudioEngine> engine_;
     // Runs in step with the engine's demo voice.
     DemoVoice voice_;

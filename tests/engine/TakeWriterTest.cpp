@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/support/TestTones.h"
+#include "tests/support/TemporaryPath.h"
 
 namespace vmp {
 namespace {
@@ -18,8 +19,7 @@ class TakeWriterTest : public ::testing::Test {
   protected:
     void TearDown() override { file_.deleteFile(); }
 
-    juce::File file_ = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                           .getNonexistentChildFile("vmp-take", ".wav", false);
+    juce::File file_ = test::uniqueTemporaryPath("vmp-take", ".wav");
 };
 
 // With the recorder thread not running, nothing leaves the buffer until the

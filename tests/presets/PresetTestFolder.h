@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "presets/PresetStore.h"
+#include "tests/support/TemporaryPath.h"
 
 namespace vmp::test {
 
@@ -22,8 +23,7 @@ class PresetFolderTest : public ::testing::Test {
     void SetUp() override { ASSERT_TRUE(folder_.createDirectory()); }
     void TearDown() override { folder_.deleteRecursively(); }
 
-    juce::File folder_ = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                             .getNonexistentChildFile("vmp-presets", {}, false);
+    juce::File folder_ = test::uniqueTemporaryPath("vmp-presets");
     PresetStore store_{folder_};
 };
 

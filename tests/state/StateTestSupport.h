@@ -10,6 +10,7 @@
 #include "engine/AudioEngine.h"
 #include "state/AppState.h"
 #include "tests/support/LogCollector.h"
+#include "tests/support/TemporaryPath.h"
 
 namespace vmp::test {
 
@@ -54,8 +55,7 @@ class StateFixture : public ::testing::Test {
         juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
     }
 
-    juce::File folder_ = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                             .getNonexistentChildFile("vmp-state", {}, false);
+    juce::File folder_ = test::uniqueTemporaryPath("vmp-state");
     LogCollector log_;
     std::unique_ptr<AudioEngine> engine_;
 };

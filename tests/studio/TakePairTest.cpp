@@ -13,6 +13,7 @@
 #include "chain/RenderOffline.h"
 #include "engine/AudioEngine.h"
 #include "tests/chain/TestSignals.h"
+#include "tests/support/TemporaryPath.h"
 
 namespace vmp {
 namespace {
@@ -60,8 +61,7 @@ class TakePairTest : public ::testing::Test {
 
     juce::File processed() const { return folder_.getChildFile("Aufnahme_1_bearbeitet.wav"); }
 
-    juce::File folder_ = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                             .getNonexistentChildFile("vmp-takes", {}, false);
+    juce::File folder_ = test::uniqueTemporaryPath("vmp-takes");
     std::unique_ptr<AudioEngine> engine_;
     std::unique_ptr<TakePair> pair_;
     int takesChanged_ = 0;

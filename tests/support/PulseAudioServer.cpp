@@ -5,6 +5,8 @@
 
 #include <utility>
 
+#include "TemporaryPath.h"
+
 namespace vmp::test {
 namespace {
 
@@ -28,9 +30,7 @@ PulseAudioServer::~PulseAudioServer() {
 ::testing::AssertionResult PulseAudioServer::start(const std::vector<NullSink>& sinks,
                                                    const std::vector<NullSource>& sources) {
     if (folder_ != juce::File()) return ::testing::AssertionFailure() << "server already started";
-    const juce::String unique(juce::Random::getSystemRandom().nextInt64() & 0xffffffffffff);
-    folder_ = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                  .getNonexistentChildFile("vmp-pulse-" + unique, {}, false);
+    folder_ = uniqueTemporaryPath("vmp-pulse");
     if (!folder_.createDirectory() || chmod(folder_.getFullPathName().toRawUTF8(), 0700) != 0)
         return ::testing::AssertionFailure() << "cannot create " << folder_.getFullPathName();
     const auto script = folder_.getChildFile("server.pa");

@@ -6,6 +6,7 @@
 
 #include "UnderWine.h"
 #include "platform/windows/MediaFoundationMp3.h"
+#include "tests/support/TemporaryPath.h"
 
 namespace vmp {
 namespace {
@@ -54,8 +55,7 @@ class MediaFoundationExport : public ::testing::Test {
         return samples;
     }
 
-    juce::File folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                            .getNonexistentChildFile("vmp-mf-mp3", "", false);
+    juce::File folder = test::uniqueTemporaryPath("vmp-mf-mp3");
 };
 
 TEST_F(MediaFoundationExport, NoSamplesIsNoAudioData) {
