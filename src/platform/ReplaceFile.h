@@ -4,6 +4,14 @@
 
 namespace vmp {
 
+// A temporary file beside target that its destructor removes. The name is
+// built from the full path: the framework, naming the file itself, would read
+// a target name starting with "~" as a home folder path.
+inline juce::TemporaryFile temporaryFileBeside(const juce::File& target) {
+    const auto unique = juce::String::toHexString(juce::Random::getSystemRandom().nextInt64());
+    return juce::TemporaryFile(target, juce::File(target.getFullPathName() + "." + unique + ".tmp"));
+}
+
 // Writes a file through a temporary file beside it, which replaces it only
 // when write(temporaryFile) succeeded, so a failure leaves an existing file as
 // it was. A folder of that name is never replaced: the framework's replace
@@ -11,7 +19,7 @@ namespace vmp {
 template <typename Write>
 bool replaceFileThroughTemporary(const juce::File& target, Write&& write) {
     if (target.isDirectory()) return false;
-    const juce::TemporaryFile temporary(target);
+    const auto temporary = temporaryFileBeside(target);
     return write(temporary.getFile()) && temporary.overwriteTargetFileWithTemporary();
 }
 

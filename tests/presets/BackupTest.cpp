@@ -5,6 +5,7 @@
 #include <map>
 
 #include "tests/presets/PresetTestFolder.h"
+#include "tests/support/TemporaryPath.h"
 
 namespace vmp {
 namespace {
@@ -51,8 +52,7 @@ struct Computer {
 // Deleted after the computers inside it, whose settings save themselves when destroyed.
 struct TemporaryFolder {
     ~TemporaryFolder() { file.deleteRecursively(); }
-    juce::File file = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                          .getNonexistentChildFile("vmp-backup", {}, false);
+    juce::File file = test::uniqueTemporaryPath("vmp-backup");
 };
 
 class BackupTest : public ::testing::Test {
@@ -259,10 +259,9 @@ TEST_F(BackupTest, HostileNamesStayInsideThePresetsFolder) {
                                   "..",
                                   "sub/dir/name",
                                   "C:\\Windows\\x",
+                                  "~/.bashrc",
                                   juce::String::repeatedString("n", 300)};
-    // The framework reads a file name starting with "~" as a home path, so such
-    // a preset is not stored at all; it must not land anywhere else either.
-    juce::StringArray elements{R"({"name": "~/.bashrc"})"};
+    juce::StringArray elements;
     for (const auto& name : names) elements.add("{\"name\": " + juce::JSON::toString(name) + "}");
     const auto file = writeBackupText("{\"format\": \"VelmoraPro-Backup\", \"presets\": [" +
                                       elements.joinIntoString(", ") + "]}");

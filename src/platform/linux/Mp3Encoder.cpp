@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "platform/ReplaceFile.h"
+
 namespace vmp {
 namespace {
 
@@ -66,7 +68,7 @@ Encoded encode(const Mp3Input& input) {
 // errno of the failing call, 0 on success. The target is replaced only by a
 // complete temporary file beside it.
 int writeWhole(const std::vector<unsigned char>& bytes, const juce::File& file) {
-    const juce::TemporaryFile temporary(file);
+    const auto temporary = temporaryFileBeside(file);
     const juce::String path = temporary.getFile().getFullPathName();
     std::FILE* out = std::fopen(path.toRawUTF8(), "wb");
     if (out == nullptr) return errno;

@@ -11,6 +11,7 @@
 #include "ComSupport.h"
 #include "MediaFoundationMp3.h"
 #include "platform/Mp3Encoder.h"
+#include "platform/ReplaceFile.h"
 
 namespace vmp {
 namespace {
@@ -125,7 +126,7 @@ HRESULT encodeTo(const Mp3Input& input, const juce::File& file) {
 // The encoder writes a temporary file beside the target, which replaces the
 // target only when complete.
 HRESULT encodeAndReplace(const Mp3Input& input, const juce::File& file) {
-    const juce::TemporaryFile temporary(file);
+    const auto temporary = temporaryFileBeside(file);
     const HRESULT result = encodeTo(input, temporary.getFile());
     if (FAILED(result)) return result;
     if (!MoveFileExW(temporary.getFile().getFullPathName().toWideCharPointer(),
