@@ -5,8 +5,27 @@
 
 #include <memory>
 
+#include "platform/Mp3Encoder.h"
+#ifdef _WIN32
+#include "tests/platform/windows/UnderWine.h"
+#endif
+
 namespace vmp {
 namespace {
+
+// Wine has no MP3 encoder; there an MP3 export ends in the encoder's failure.
+bool systemEncodesMp3() {
+#ifdef _WIN32
+    return !test::runningUnderWine();
+#else
+    return true;
+#endif
+}
+
+// The code is the system's own (errno, HRESULT); the platform tests check it.
+bool isMp3Failure(const juce::String& message) {
+    return message.startsWith("MP3-Export fehlgeschlagen (Fehlercode 0x") && message != mp3FailureText(0);
+}
 
 constexpr double kLsb = 1.0 / (1 << 23);
 
@@ -94,6 +113,11 @@ TEST_F(Export, TheExtensionChoosesTheFormatAndOtherNamesBecomeWav) {
         EXPECT_EQ(exportTarget(caseFolder.getChildFile(c.chosen)), expected) << c.chosen;
 
         const ExportResult result = writeExport(take, 48000.0, caseFolder.getChildFile(c.chosen));
+        if (juce::String(c.format) == "mp3" && !systemEncodesMp3()) {
+            EXPECT_TRUE(isMp3Failure(result.message)) << result.message;
+            EXPECT_EQ(caseFolder.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 0);
+            continue;
+        }
         EXPECT_FALSE(result.failed()) << c.chosen << ": " << result.message;
         EXPECT_EQ(result.file, expected) << c.chosen;
         const juce::String prefix =
@@ -116,7 +140,8 @@ TEST_F(Export, FailuresGiveTheWarningAndLeaveNoFile) {
     struct Case {
         std::vector<float> samples;
         juce::File chosen;
-        juce::String title, message;
+        juce::String title;
+        juce::String message;  // empty: the MP3 failure with the system's code
     };
     const Case cases[] = {
         {{}, folder.getChildFile("empty.wav"), "Export", "Keine Audiodaten."},
@@ -124,14 +149,16 @@ TEST_F(Export, FailuresGiveTheWarningAndLeaveNoFile) {
         {{}, folder.getChildFile("empty.mp3"), "MP3-Export", "Keine Audiodaten."},
         {take, folder.getChildFile("no/such/take.wav"), "Export", failed},
         {take, folder.getChildFile("no/such/take.flac"), "Export", failed},
-        {take, folder.getChildFile("no/such/take.mp3"), "MP3-Export",
-         "MP3-Export fehlgeschlagen (Fehlercode 0x00000002)."},
+        {take, folder.getChildFile("no/such/take.mp3"), "MP3-Export", {}},
         {take, taken, "Export", failed},
     };
     for (const Case& c : cases) {
         const ExportResult result = writeExport(c.samples, 48000.0, c.chosen);
         EXPECT_EQ(result.warningTitle, c.title) << c.chosen.getFullPathName();
-        EXPECT_EQ(result.message, c.message) << c.chosen.getFullPathName();
+        if (c.message.isEmpty())
+            EXPECT_TRUE(isMp3Failure(result.message)) << result.message;
+        else
+            EXPECT_EQ(result.message, c.message) << c.chosen.getFullPathName();
         EXPECT_FALSE(c.chosen.existsAsFile()) << c.chosen.getFullPathName();
         EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 1)
             << c.chosen.getFullPathName();
