@@ -47,7 +47,7 @@ juce::String mp3FailureText(std::uint32_t code) {
 }
 
 Mp3Input makeMp3Input(const float* samples, int count, double sampleRate) {
-    if (count <= 0) return {};
+    if (count <= 0 || !std::isfinite(sampleRate) || sampleRate < 1.0) return {};
     const auto rate = static_cast<int>(std::lround(sampleRate));
     if (hasMp3Rate(rate)) return pcm16Input(samples, static_cast<size_t>(count), rate);
     const std::vector<float> converted = convertTo48k(samples, count, sampleRate);

@@ -4,12 +4,12 @@
 
 namespace vmp {
 
-// A temporary file beside target that its destructor removes. The name is
-// built from the full path: the framework, naming the file itself, would read
-// a target name starting with "~" as a home folder path.
-inline juce::TemporaryFile temporaryFileBeside(const juce::File& target) {
+// A temporary file beside target that its destructor removes; its name ends
+// in ending. The name is built from the full path: the framework, naming the
+// file itself, would read a target name starting with "~" as a home folder path.
+inline juce::TemporaryFile temporaryFileBeside(const juce::File& target, const juce::String& ending = ".tmp") {
     const auto unique = juce::String::toHexString(juce::Random::getSystemRandom().nextInt64());
-    return juce::TemporaryFile(target, juce::File(target.getFullPathName() + "." + unique + ".tmp"));
+    return juce::TemporaryFile(target, juce::File(target.getFullPathName() + "." + unique + ending));
 }
 
 // Writes a file through a temporary file beside it, which replaces it only

@@ -4,10 +4,11 @@
 
 namespace vmp {
 
-// The executable file names of the user's running processes, lower-cased
-// (ASCII letters), sorted and without duplicates; empty when they cannot be
-// read. Windows names carry ".exe", Linux names carry no extension. Blocks
-// for the short time the system takes; any thread.
+// The executable file names of running processes (on Linux the user's own,
+// on Windows all the snapshot shows), lower-cased (ASCII letters), sorted and
+// without duplicates; empty when they cannot be read. Windows names carry
+// ".exe", Linux names carry no extension. Blocks for the short time the
+// system takes; any thread.
 juce::StringArray runningProgramNames();
 
 }  // namespace vmp

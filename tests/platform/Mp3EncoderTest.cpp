@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "tests/support/FfmpegDecode.h"
 #include "tests/support/TestTones.h"
@@ -93,18 +94,24 @@ TEST_F(Mp3Encoder, FailuresSayWhyAndLeaveNoFile) {
     const std::vector<float> samples(4800, 0.25f);
     struct Case {
         int count;
+        double rate;
         juce::File file;
         juce::String message;
     };
+    const juce::String invalid = "MP3-Export fehlgeschlagen (Fehlercode 0x00000016).";  // EINVAL
     const Case cases[] = {
-        {0, folder.getChildFile("empty.mp3"), "Keine Audiodaten."},
-        {-1, folder.getChildFile("negative.mp3"), "Keine Audiodaten."},
-        {4800, folder.getChildFile("no/such/folder.mp3"),
+        {0, 48000.0, folder.getChildFile("empty.mp3"), "Keine Audiodaten."},
+        {-1, 48000.0, folder.getChildFile("negative.mp3"), "Keine Audiodaten."},
+        {4800, 48000.0, folder.getChildFile("no/such/folder.mp3"),
          "MP3-Export fehlgeschlagen (Fehlercode 0x00000002)."},
-        {4800, taken, "MP3-Export fehlgeschlagen (Fehlercode 0x00000015)."},  // a folder: EISDIR
+        {4800, 48000.0, taken, "MP3-Export fehlgeschlagen (Fehlercode 0x00000015)."},  // a folder: EISDIR
+        {4800, 0.0, folder.getChildFile("no-rate.mp3"), invalid},
+        {4800, -48000.0, folder.getChildFile("negative-rate.mp3"), invalid},
+        {4800, std::numeric_limits<double>::quiet_NaN(), folder.getChildFile("nan-rate.mp3"), invalid},
+        {4800, std::numeric_limits<double>::infinity(), folder.getChildFile("infinite-rate.mp3"), invalid},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(encodeMp3(samples.data(), c.count, 48000.0, c.file), c.message) << c.file.getFullPathName();
+        EXPECT_EQ(encodeMp3(samples.data(), c.count, c.rate, c.file), c.message) << c.file.getFullPathName();
         EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 1)
             << c.file.getFullPathName();
         EXPECT_TRUE(taken.isDirectory());

@@ -82,7 +82,9 @@ int writeWhole(const std::vector<unsigned char>& bytes, const juce::File& file) 
 
 juce::String encodeMp3(const float* samples, int count, double sampleRate, const juce::File& file) {
     if (count <= 0) return kNoAudioDataText;
-    const Encoded encoded = encode(makeMp3Input(samples, count, sampleRate));
+    const Mp3Input input = makeMp3Input(samples, count, sampleRate);
+    if (input.sampleRate == 0) return mp3FailureText(EINVAL);
+    const Encoded encoded = encode(input);
     const int error = encoded.error != 0 ? encoded.error : writeWhole(encoded.bytes, file);
     return error == 0 ? juce::String() : mp3FailureText(static_cast<std::uint32_t>(error));
 }

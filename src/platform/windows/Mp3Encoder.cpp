@@ -124,9 +124,10 @@ HRESULT encodeTo(const Mp3Input& input, const juce::File& file) {
 }
 
 // The encoder writes a temporary file beside the target, which replaces the
-// target only when complete.
+// target only when complete. The sink writer picks its container by the
+// file's ending, so the temporary file ends in ".mp3" too.
 HRESULT encodeAndReplace(const Mp3Input& input, const juce::File& file) {
-    const auto temporary = temporaryFileBeside(file);
+    const auto temporary = temporaryFileBeside(file, ".mp3");
     const HRESULT result = encodeTo(input, temporary.getFile());
     if (FAILED(result)) return result;
     if (!MoveFileExW(temporary.getFile().getFullPathName().toWideCharPointer(),
@@ -167,6 +168,7 @@ std::vector<Mp3Chunk> mp3Chunks(std::size_t sampleCount, int sampleRate) {
 juce::String encodeMp3(const float* samples, int count, double sampleRate, const juce::File& file) {
     if (count <= 0) return kNoAudioDataText;
     const Mp3Input input = makeMp3Input(samples, count, sampleRate);
+    if (input.sampleRate == 0) return mp3FailureText(static_cast<std::uint32_t>(E_INVALIDARG));
     const ScopedComApartment com;
     const ScopedMediaFoundation mediaFoundation;
     if (!mediaFoundation.started()) return kNoMediaFoundationText;

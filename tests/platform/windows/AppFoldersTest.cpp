@@ -7,15 +7,16 @@
 namespace vmp {
 namespace {
 
-juce::File fromEnvironment(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr ? juce::File(juce::String::fromUTF8(value)) : juce::File();
+// The wide form: the narrow one is in the ANSI code page, not UTF-8.
+juce::File fromEnvironment(const wchar_t* name) {
+    const wchar_t* value = _wgetenv(name);
+    return value != nullptr ? juce::File(juce::String(value)) : juce::File();
 }
 
 // The shell's known folders are what the session's variables name.
 TEST(AppFolders, AreTheProductFolderInRoamingAndLocalApplicationData) {
-    const auto roaming = fromEnvironment("APPDATA");
-    const auto local = fromEnvironment("LOCALAPPDATA");
+    const auto roaming = fromEnvironment(L"APPDATA");
+    const auto local = fromEnvironment(L"LOCALAPPDATA");
     ASSERT_NE(roaming, juce::File());
     ASSERT_NE(local, juce::File());
     EXPECT_EQ(appDataFolder(), roaming.getChildFile("Velmora Pro"));
@@ -26,8 +27,8 @@ TEST(AppFolders, AreTheProductFolderInRoamingAndLocalApplicationData) {
 TEST(AppFolders, DocumentsAreTheUsersDocumentsFolder) {
     const auto documents = documentsFolder();
     EXPECT_TRUE(documents.isDirectory()) << documents.getFullPathName();
+    // Not checked against the profile folder: Documents may be redirected elsewhere.
     EXPECT_EQ(documents, juce::File::getSpecialLocation(juce::File::userDocumentsDirectory));
-    EXPECT_TRUE(documents.isAChildOf(fromEnvironment("USERPROFILE"))) << documents.getFullPathName();
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "UnderWine.h"
 #include "platform/windows/MediaFoundationMp3.h"
@@ -65,8 +66,8 @@ TEST_F(MediaFoundationExport, NoSamplesIsNoAudioData) {
 }
 
 // Windows encodes. Wine 8 starts Media Foundation, but its sink writer cannot
-// be made for a file name (E_INVALIDARG) and it lists no MP3 encoder at all:
-// there the export fails at its first encoder call and an existing file stays.
+// be made for a file name (E_INVALIDARG) and it has no list of encoder output
+// types at all: there the export fails at its first call and an existing file stays.
 TEST_F(MediaFoundationExport, EncodesATakeOrReportsTheFailingCallsCode) {
     for (const double rate : {48000.0, 44100.0, 96000.0}) {
         const auto samples = tone(rate);
@@ -83,6 +84,17 @@ TEST_F(MediaFoundationExport, EncodesATakeOrReportsTheFailingCallsCode) {
         }
         EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFiles), 1) << "no temporary file is left";
         file.deleteFile();
+    }
+}
+
+TEST_F(MediaFoundationExport, ARateThatIsNoNumberIsAnInvalidArgument) {
+    const auto samples = tone(48000.0);
+    for (const double rate : {0.0, -48000.0, std::numeric_limits<double>::quiet_NaN()}) {
+        const auto file = folder.getChildFile("take.mp3");
+        EXPECT_EQ(encodeMp3(samples.data(), static_cast<int>(samples.size()), rate, file),
+                  mp3FailureText(0x80070057u))
+            << rate;
+        EXPECT_FALSE(file.exists()) << rate;
     }
 }
 
