@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/Pcm24.h"
+
 namespace vmp {
 namespace {
 
@@ -54,8 +56,10 @@ void TakeWriter::writePending() {
 }
 
 void TakeWriter::writeBlock(int start, int size) {
-    const float* channels[] = {buffer_.data() + start};
-    if (size > 0) writer_->writeFromFloatArrays(channels, 1, size);
+    if (size <= 0) return;
+    std::transform(buffer_.begin() + start, buffer_.begin() + start + size, converted_.begin(), toLeftJustified24);
+    const int* channels[] = {converted_.data(), nullptr};
+    writer_->write(channels, size);
 }
 
 }  // namespace vmp

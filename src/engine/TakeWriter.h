@@ -7,7 +7,8 @@
 
 namespace vmp {
 
-// One take of a recording as a 24-bit mono WAV file. The input thread copies
+// One take of a recording as a 24-bit mono WAV file, each sample at its
+// nearest 24-bit value. The input thread copies
 // pieces into a FIFO; the recorder thread moves them to the file. Unlike the
 // framework's threaded writer it never wakes the recorder thread from the
 // input thread (that takes a mutex and a system call); the recorder thread
@@ -42,6 +43,7 @@ class TakeWriter : private juce::TimeSliceClient {
     juce::TimeSliceThread& recorderThread_;
     juce::AbstractFifo fifo_{kBufferSamples};
     std::vector<float> buffer_ = std::vector<float>(kBufferSamples);
+    std::vector<int> converted_ = std::vector<int>(kBufferSamples);
 };
 
 }  // namespace vmp

@@ -3,9 +3,9 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <algorithm>
-#include <cmath>
 #include <memory>
 
+#include "engine/Pcm24.h"
 #include "platform/Mp3Encoder.h"
 #include "platform/ReplaceFile.h"
 
@@ -26,18 +26,6 @@ ExportResult failure(const juce::String& title, const juce::String& message) {
     return {{}, title, message};
 }
 
-// Nearest 24-bit value, left-justified in 32 bits as the writers take it; the
-// framework's float path rounds a step too low for half the positive range.
-std::vector<int> toLeftJustified24(const std::vector<float>& samples) {
-    constexpr double kScale = 1 << (kBitsPerSample - 1);
-    std::vector<int> ints(samples.size());
-    std::transform(samples.begin(), samples.end(), ints.begin(), [=](float sample) {
-        const double scaled = std::clamp(std::round(sample * kScale), -kScale, kScale - 1.0);
-        return static_cast<int>(scaled) * (1 << (32 - kBitsPerSample));
-    });
-    return ints;
-}
-
 bool writePcm(juce::AudioFormat& format, const std::vector<float>& samples, double sampleRate,
               const juce::File& target) {
     return replaceFileThroughTemporary(target, [&](const juce::File& temporary) {
@@ -47,7 +35,8 @@ bool writePcm(juce::AudioFormat& format, const std::vector<float>& samples, doub
             format.createWriterFor(stream.get(), sampleRate, 1, kBitsPerSample, {}, 0));
         if (writer == nullptr) return false;
         stream.release();  // the writer owns it now
-        const std::vector<int> ints = toLeftJustified24(samples);
+        std::vector<int> ints(samples.size());
+        std::transform(samples.begin(), samples.end(), ints.begin(), toLeftJustified24);
         const int* channels[] = {ints.data(), nullptr};
         return writer->write(channels, static_cast<int>(ints.size()));
     });

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "tests/support/Pcm24Cases.h"
 #include "tests/support/TestTones.h"
 #include "tests/support/TemporaryPath.h"
 
@@ -50,23 +51,20 @@ TEST_F(TakeWriterTest, APieceThatDoesNotFitIsDroppedWholeAndTheRestReachesTheFil
     for (size_t i = 0; i < written.size(); ++i) ASSERT_NEAR(written[i], accepted[i], kQuantum) << i;
 }
 
-TEST_F(TakeWriterTest, SamplesBeyondFullScaleAreClipped) {
+TEST_F(TakeWriterTest, EverySampleIsTheNearest24BitValueClippedToFullScale) {
     juce::TimeSliceThread recorder("recorder");
     recorder.startThread();
+    std::vector<int> expected;
     {
         auto writer = TakeWriter::create(file_, 48000.0, recorder);
         ASSERT_NE(writer, nullptr);
-        const std::vector<float> samples{1.5f, -2.0f, 0.25f};
-        EXPECT_TRUE(writer->write(samples.data(), 3));
+        for (const auto& [sample, code] : test::pcm24Cases()) {
+            EXPECT_TRUE(writer->write(&sample, 1));
+            expected.push_back(code);
+        }
     }
     recorder.stopThread(2000);
-
-    double rate = 0.0;
-    const std::vector<float> written = test::readWavChannel(file_, rate);
-    ASSERT_EQ(written.size(), 3u);
-    EXPECT_NEAR(written[0], 1.0f, kQuantum);
-    EXPECT_NEAR(written[1], -1.0f, kQuantum);
-    EXPECT_NEAR(written[2], 0.25f, kQuantum);
+    EXPECT_EQ(test::read24BitCodes(file_), expected);
 }
 
 }  // namespace

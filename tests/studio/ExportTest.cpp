@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "platform/Mp3Encoder.h"
+#include "tests/support/Pcm24Cases.h"
 #ifdef _WIN32
 #include "tests/platform/windows/UnderWine.h"
 #endif
@@ -26,8 +27,6 @@ bool systemEncodesMp3() {
 bool isMp3Failure(const juce::String& message) {
     return message.startsWith("MP3-Export fehlgeschlagen (Fehlercode 0x") && message != mp3FailureText(0);
 }
-
-constexpr double kLsb = 1.0 / (1 << 23);
 
 class Export : public ::testing::Test {
   protected:
@@ -51,42 +50,22 @@ juce::String formatOf(const juce::File& file) {
 }
 
 TEST_F(Export, WavAndFlacHoldEverySampleAtTheNearest24BitValue) {
-    // Input and the 24-bit code expected back: full scale, the upper half
-    // where a truncating conversion loses a step, values between two steps.
-    const std::pair<float, int> samples[] = {
-        {-1.0f, -8388608},
-        {1.0f, 8388607},
-        {1.5f, 8388607},
-        {-1.5f, -8388608},
-        {0.0f, 0},
-        {float(kLsb), 1},
-        {float(-kLsb), -1},
-        {float(4194304 * kLsb), 4194304},
-        {float(6000001 * kLsb), 6000001},
-        {float(8388607 * kLsb), 8388607},
-        {float(-6000001 * kLsb), -6000001},
-        {float(1000.3 * kLsb), 1000},
-        {float(-1000.7 * kLsb), -1001},
-    };
+    const auto cases = test::pcm24Cases();
     std::vector<float> input;
-    for (const auto& [sample, code] : samples) input.push_back(sample);
-
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
+    std::vector<int> expected;
+    for (const auto& [sample, code] : cases) {
+        input.push_back(sample);
+        expected.push_back(code);
+    }
     for (const auto& [name, rate] : {std::pair{"take.wav", 44100.0}, std::pair{"take.flac", 96000.0}}) {
         const ExportResult result = writeExport(input, rate, folder.getChildFile(name));
         ASSERT_FALSE(result.failed()) << name << ": " << result.message;
+        EXPECT_EQ(test::read24BitCodes(result.file), expected) << name;
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
         std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(result.file));
         ASSERT_NE(reader, nullptr) << name;
-        EXPECT_EQ(reader->numChannels, 1u) << name;
-        EXPECT_EQ(reader->bitsPerSample, 24u) << name;
         EXPECT_EQ(reader->sampleRate, rate) << name;
-        ASSERT_EQ(reader->lengthInSamples, static_cast<juce::int64>(input.size())) << name;
-        std::vector<int> read(input.size());
-        int* channels[] = {read.data()};
-        ASSERT_TRUE(reader->read(channels, 1, 0, static_cast<int>(read.size()), false));
-        for (size_t i = 0; i < read.size(); ++i)
-            EXPECT_EQ(read[i] / 256, samples[i].second) << name << " sample " << samples[i].first;
     }
 }
 
