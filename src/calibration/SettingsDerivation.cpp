@@ -5,6 +5,7 @@
 
 #include "calibration/EqualiserFit.h"
 #include "calibration/TakeAnalysis.h"
+#include "calibration/TakeRenders.h"
 #include "chain/Biquad.h"
 #include "chain/Decibels.h"
 #include "chain/NoiseSuppressor.h"
@@ -29,6 +30,7 @@ class Derivation {
         setHighPassAndHum();
         learnNoiseProfile();
         setNoiseSuppression();
+        prepareInputStages();
         setGate();
         setEqualiser();
         addEqualiserNotes();
@@ -46,9 +48,16 @@ class Derivation {
 
     // Renders that do not depend on each other share the machine's cores:
     // each render builds its own chain.
-    std::future<std::vector<float>> renderAside(const ChainParams& params,
-                                                std::span<const float> samples) const {
-        return std::async(std::launch::async, [this, params, samples] { return render(params, samples); });
+    static std::future<std::vector<float>> renderAside(TakeRenders& take, const ChainParams& params) {
+        return std::async(std::launch::async, [&take, params] { return take.render(params); });
+    }
+
+    // From here on the input stages stay as they are: their work on each take
+    // starts now, beside the steps that need no render.
+    void prepareInputStages() {
+        speechTake_.prepare(p_);
+        normalTake_.prepare(p_);
+        silenceTake_.prepare(p_);
     }
 
     // The suppressor's settling time is left out of rendered silence.
@@ -114,7 +123,7 @@ class Derivation {
         check.gate.enabled = check.eq.enabled = check.deEsser.enabled = false;
         check.comp.enabled = check.enhancer.enabled = check.leveler.enabled = check.limiter.enabled = false;
         check.output.gainDb = 0.0f;
-        auto renderingSilence = renderAside(check, t_.silence);
+        auto renderingSilence = renderAside(silenceTake_, check);
         const auto length = std::min(static_cast<std::size_t>(10.0 * t_.sampleRate), t_.normal.size());
         const auto speech = render(check, t_.normal.first(length));
         const auto silence = renderingSilence.get();
@@ -209,7 +218,7 @@ class Derivation {
             ChainParams measure = p_;
             measure.gate.enabled = false;
             sanitize(measure);
-            current = normaliseProfile(toneProfileOf(render(measure, t_.speech), t_.sampleRate));
+            current = normaliseProfile(toneProfileOf(speechTake_.render(measure), t_.sampleRate));
             if (profileDeviationDb(current, target_, r_.bandwidthHz) < 1.0f) break;
         }
         notch_ = fit.notch;
@@ -297,7 +306,7 @@ class Derivation {
     void setOutputGain() {
         ChainParams unity = p_;
         unity.output.gainDb = 0.0f;
-        const float level = rmsDb(render(unity, t_.speech));
+        const float level = rmsDb(speechTake_.render(unity));
         p_.output.gainDb = std::min(std::max(-level - 18.0f, -12.0f), 12.0f);
         sanitize(p_);
     }
@@ -305,9 +314,9 @@ class Derivation {
     void verify() {
         ChainParams open = p_;
         open.gate.enabled = open.leveler.enabled = false;
-        auto renderingOpenSilence = renderAside(open, t_.silence);
-        auto renderingSilence = renderAside(p_, t_.silence);
-        const auto normal = render(p_, t_.normal);
+        auto renderingOpenSilence = renderAside(silenceTake_, open);
+        auto renderingSilence = renderAside(silenceTake_, p_);
+        const auto normal = normalTake_.render(p_);
         const auto silence = renderingSilence.get();
         const auto speech = voicedSamples(normal, t_.voiced, t_.blockLength);
         const float speechDb = rmsDb(speech);
@@ -331,6 +340,9 @@ class Derivation {
     float quietSpeech_ = -120.0f;  // Q
     std::array<bool, kEqBandCount> notch_{};
     const ToneProfile target_ = normaliseProfile(kStudioTargetDb);
+    TakeRenders speechTake_{t_.speech, t_.sampleRate, r_.noiseProfile};
+    TakeRenders normalTake_{t_.normal, t_.sampleRate, r_.noiseProfile};
+    TakeRenders silenceTake_{t_.silence, t_.sampleRate, r_.noiseProfile};
 };
 
 }  // namespace

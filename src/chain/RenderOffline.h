@@ -14,4 +14,27 @@ namespace vmp {
 std::vector<float> renderOffline(const ChainParams& params, std::span<const float> samples, double sampleRate,
                                  std::span<const float> noiseProfile = {}, int* latency = nullptr);
 
+// Whether two settings agree on the chain's input stages (input gain,
+// high-pass, hum filter, noise suppression).
+bool sameInputStages(const ChainParams& a, const ChainParams& b);
+
+// A recording after the chain's input stages, followed by the stages' answer
+// to enough silence for any delay the later stages can add.
+struct SuppressedRecording {
+    ChainParams params;  // whose input stages made it
+    std::vector<float> samples;
+    std::size_t length = 0;  // of the recording itself
+    double sampleRate = 48000.0;
+};
+
+// Renders that differ only after noise suppression start from one
+// suppressed recording: renderOffline(params, samples, ...) equals
+// renderSuppressed(suppressOffline(params, samples, ...), params) sample for
+// sample. Any thread.
+SuppressedRecording suppressOffline(const ChainParams& params, std::span<const float> samples, double sampleRate,
+                                    std::span<const float> noiseProfile = {});
+// Empty when params have other input stages than the recording's.
+std::vector<float> renderSuppressed(const SuppressedRecording& suppressed, const ChainParams& params,
+                                    int* latency = nullptr);
+
 }  // namespace vmp

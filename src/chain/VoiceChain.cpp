@@ -79,10 +79,22 @@ float VoiceChain::processSample(float x, BlockStats& stats) noexcept {
     stats.inputPeak = std::max(stats.inputPeak, magnitude);
     stats.inputSquares += static_cast<double>(x) * static_cast<double>(x);
 
+    const float y = outputStages(inputStages(x));
+    stats.outputPeak = std::max(stats.outputPeak, std::fabs(y));
+    stats.outputSquares += static_cast<double>(y) * static_cast<double>(y);
+    return y;
+}
+
+// Takes a cleaned sample.
+float VoiceChain::inputStages(float x) noexcept {
     float y = x * inputGain_.next();
     y = highPass_.process(y);
     y = hum_.process(y);
-    y = noise_.process(y);
+    return noise_.process(y);
+}
+
+// Returns a cleaned sample.
+float VoiceChain::outputStages(float y) noexcept {
     detector_.process(y);
     y = gate_.process(y);
     y = leveler_.process(y, detector_.voiceActive());
@@ -92,11 +104,15 @@ float VoiceChain::processSample(float x, BlockStats& stats) noexcept {
     y = enhancer_.process(y);
     y *= outputGain_.next();
     y = limiter_.process(y);
+    return cleanSample(y);
+}
 
-    y = cleanSample(y);
-    stats.outputPeak = std::max(stats.outputPeak, std::fabs(y));
-    stats.outputSquares += static_cast<double>(y) * static_cast<double>(y);
-    return y;
+void VoiceChain::processInputStages(float* samples, int count) noexcept {
+    for (int i = 0; i < count; ++i) samples[i] = inputStages(cleanSample(samples[i]));
+}
+
+void VoiceChain::processOutputStages(float* samples, int count) noexcept {
+    for (int i = 0; i < count; ++i) samples[i] = outputStages(samples[i]);
 }
 
 void VoiceChain::process(float* samples, int count) noexcept {
@@ -143,6 +159,14 @@ void VoiceChain::reset() noexcept {
 
 int VoiceChain::latencySamples() const noexcept {
     return noise_.latencySamples() + gate_.latencySamples() + limiter_.latencySamples();
+}
+
+int VoiceChain::inputStagesLatencySamples() const noexcept {
+    return noise_.latencySamples();
+}
+
+int VoiceChain::maxOutputStagesLatencySamples() const noexcept {
+    return gate_.maxLatencySamples() + std::max(limiter_.maxLookaheadSamples() - 1, 0);
 }
 
 void VoiceChain::setNoiseProfile(const float* values, int count) noexcept {

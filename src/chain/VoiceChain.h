@@ -35,6 +35,18 @@ class VoiceChain {
     void reset() noexcept;
     // The delay the chain adds, in samples.
     int latencySamples() const noexcept;
+
+    // Offline renders that differ only after noise suppression can share the
+    // first part: the input stages (input gain, high-pass, hum filter, noise
+    // suppression), then the output stages (everything after) on their
+    // result equal process(). Neither updates the meters. Same thread rules
+    // as process.
+    void processInputStages(float* samples, int count) noexcept;
+    void processOutputStages(float* samples, int count) noexcept;
+    int inputStagesLatencySamples() const noexcept;
+    // The longest delay the output stages can add at the prepared rate,
+    // whatever their parameters.
+    int maxOutputStagesLatencySamples() const noexcept;
     // Audio thread (through the noise-profile hand-over), or before processing starts.
     void setNoiseProfile(const float* values, int count) noexcept;
 
@@ -53,6 +65,8 @@ class VoiceChain {
     };
 
     float processSample(float x, BlockStats& stats) noexcept;
+    float inputStages(float x) noexcept;
+    float outputStages(float y) noexcept;
     void publishMeters(const BlockStats& stats, int count) noexcept;
 
     double sampleRate_ = 48000.0;

@@ -38,6 +38,8 @@ class VoiceGate {
     }
 
     int latencySamples() const noexcept { return std::max(lookaheadSamples_, 0); }
+    // The longest look-ahead the prepared delay line allows.
+    int maxLatencySamples() const noexcept { return std::max(static_cast<int>(delayLine_.size()) - 1, 0); }
 
     // Meter values.
     float gain() const noexcept { return gain_; }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -73,6 +74,68 @@ TEST(RenderOffline, NoiseProfileOfTheWrongLengthIsIgnored) {
         seededStart += static_cast<double>(seeded[i]) * seeded[i];
     }
     EXPECT_GT(seededStart, 10.0 * unseededStart);
+}
+
+// The live chain over a whole recording, its delay cut off: what every offline
+// render must equal sample for sample.
+std::vector<float> throughTheLiveChain(const ChainParams& params, const std::vector<float>& input) {
+    VoiceChain chain;
+    chain.configure(params);
+    chain.prepare(48000.0);
+    const auto latency = static_cast<size_t>(chain.latencySamples());
+    std::vector<float> work(input);
+    work.resize(input.size() + latency, 0.0f);
+    for (size_t at = 0; at < work.size(); at += 480)
+        chain.process(work.data() + at, static_cast<int>(std::min<size_t>(480, work.size() - at)));
+    return {work.begin() + static_cast<std::ptrdiff_t>(latency), work.end()};
+}
+
+// Voice in noise, loud enough for the gate, leveler and limiter to act.
+std::vector<float> noisyVoice() {
+    std::vector<float> input = test::voiceLike(300, 0.6);
+    const std::vector<float> noise = test::whiteNoise(input.size(), 0.01, 7);
+    for (size_t i = 0; i < input.size(); ++i) input[i] += noise[i];
+    return input;
+}
+
+TEST(RenderOffline, EqualsTheLiveChainAlsoFromASharedSuppressedRecording) {
+    const std::vector<float> input = noisyVoice();
+    const ChainParams defaults = defaultChainParams();
+    // Settings that differ only after noise suppression, with the longest delays the stages allow.
+    ChainParams longestDelays = defaults;
+    longestDelays.gate.mode = 1;
+    longestDelays.gate.lookaheadMs = 1000.0f;
+    longestDelays.limiter.lookaheadMs = 5.0f;
+    ChainParams otherOutput = defaults;
+    otherOutput.gate.enabled = false;
+    otherOutput.eq.enabled = true;
+    otherOutput.eq.band[3].gainDb = 6.0f;
+    otherOutput.output.gainDb = -4.0f;
+
+    EXPECT_EQ(renderOffline(defaults, input, 48000.0), throughTheLiveChain(defaults, input));
+    const SuppressedRecording suppressed = suppressOffline(defaults, input, 48000.0);
+    for (const ChainParams& params : {defaults, longestDelays, otherOutput}) {
+        int latency = 0;
+        const std::vector<float> rendered = renderSuppressed(suppressed, params, &latency);
+        EXPECT_EQ(rendered, throughTheLiveChain(params, input));
+        VoiceChain chain;
+        chain.configure(params);
+        chain.prepare(48000.0);
+        EXPECT_EQ(latency, chain.latencySamples());
+    }
+}
+
+TEST(RenderOffline, ASuppressedRecordingServesOnlyItsOwnInputStages) {
+    const std::vector<float> input = noisyVoice();
+    const SuppressedRecording suppressed = suppressOffline(defaultChainParams(), input, 48000.0);
+    for (const auto& change : std::vector<void (*)(ChainParams&)>{
+             [](ChainParams& p) { p.input.gainDb += 1.0f; }, [](ChainParams& p) { p.highPass.freq = 120.0f; },
+             [](ChainParams& p) { p.hum.enabled = !p.hum.enabled; }, [](ChainParams& p) { p.noise.level = 3; }}) {
+        ChainParams other = defaultChainParams();
+        change(other);
+        EXPECT_FALSE(sameInputStages(other, defaultChainParams()));
+        EXPECT_TRUE(renderSuppressed(suppressed, other).empty());
+    }
 }
 
 }  // namespace
