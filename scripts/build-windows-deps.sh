@@ -3,7 +3,8 @@
 # for x86_64-w64-mingw32, from Debian's source packages (GoogleTest from the
 # sources libgtest-dev installs), as static libraries into one prefix.
 # Each library is built once: a stamp holds its source version and the
-# recipe revision, and a later run skips it.
+# recipe revision, and a later run skips it. The finished prefix is also kept
+# per machine (under XDG_CACHE_HOME), so a fresh clone starts from it.
 # Usage: build-windows-deps.sh [BUILD-DIR]   (default: build-windows)
 set -euo pipefail
 shopt -s inherit_errexit
@@ -14,7 +15,21 @@ work=$build_dir/third-party-src
 toolchain=$root/cmake/toolchains/mingw-w64.cmake
 host=x86_64-w64-mingw32
 jobs=$(nproc)
+machine_cache=${XDG_CACHE_HOME:-$HOME/.cache}/velmora-pro/mingw-third-party
+mkdir -p "$(dirname "$machine_cache")"
+# Held while the cache is read or replaced: builds in other clones may run at the same time.
+exec 8>"$machine_cache.lock"
+if [ ! -d "$prefix/stamps" ]; then
+  flock 8
+  if [ -d "$machine_cache/stamps" ]; then
+    mkdir -p "$prefix"
+    cp -a "$machine_cache/." "$prefix/"
+    echo "third-party libraries taken from $machine_cache"
+  fi
+  flock -u 8
+fi
 mkdir -p "$prefix/stamps" "$work"
+built_any=0
 
 launcher=()
 command -v ccache >/dev/null 2>&1 && launcher=(ccache)
@@ -202,7 +217,18 @@ library() {
   echo "$name: building $source $version"
   "$builder" "$src"
   echo "$source $version recipe $revision" >"$stamp"
+  built_any=1
   echo "$name: done in $((SECONDS - started)) s"
+}
+
+keep_for_machine() {
+  local fresh
+  fresh=$(mktemp -d "$machine_cache.new.XXXXXX")
+  cp -a "$prefix/." "$fresh/"
+  flock 8
+  rm -rf "$machine_cache"
+  mv -T "$fresh" "$machine_cache"
+  flock -u 8
 }
 
 [ -f /usr/$host/lib/libz.a ] || { echo "libz-mingw-w64-dev is missing: run scripts/setup.sh" >&2; exit 1; }
@@ -214,3 +240,4 @@ library libvorbis libvorbis 1 build_libvorbis
 library flac flac 1 build_flac
 library fftw3f fftw3 1 build_fftw3
 library googletest googletest 1 build_googletest
+if [ "$built_any" = 1 ] || [ ! -d "$machine_cache/stamps" ]; then keep_for_machine; fi
