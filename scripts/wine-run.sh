@@ -5,7 +5,9 @@ set -euo pipefail
 prefix=$1
 shift
 
-export WINEPREFIX="$prefix" WINEARCH=win64 WINEDEBUG=-all
+# Wine's own errors only for crashes and DLLs that fail to load: a test that
+# dies before it prints anything then still says why.
+export WINEPREFIX="$prefix" WINEARCH=win64 WINEDEBUG=-all,err+seh,err+module
 # No Mono or Gecko download prompts, no debugger waiting on a crashed test,
 # no window system: the tests are console programs.
 export WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe=;winedbg.exe="
