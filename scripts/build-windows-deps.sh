@@ -19,7 +19,8 @@ machine_cache=${XDG_CACHE_HOME:-$HOME/.cache}/velmora-pro/mingw-third-party
 mkdir -p "$(dirname "$machine_cache")"
 # Held while the cache is read or replaced: builds in other clones may run at the same time.
 exec 8>"$machine_cache.lock"
-if [ ! -d "$prefix/stamps" ]; then
+# A first run that was stopped leaves stamps/ without stamps.
+if [ -z "$(ls -A "$prefix/stamps" 2>/dev/null)" ]; then
   flock 8
   if [ -d "$machine_cache/stamps" ]; then
     mkdir -p "$prefix"

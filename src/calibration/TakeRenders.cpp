@@ -16,11 +16,11 @@ std::vector<float> TakeRenders::render(const ChainParams& params) {
 std::shared_future<SuppressedRecording> TakeRenders::suppressedFor(const ChainParams& params) {
     const std::lock_guard lock(mutex_);
     if (!suppressed_.valid() || !sameInputStages(prepared_, params)) {
-        prepared_ = params;
         suppressed_ = std::async(std::launch::async, [take = take_, rate = sampleRate_,
                                                       profile = noiseProfile_, params] {
                           return suppressOffline(params, take, rate, profile);
                       }).share();
+        prepared_ = params;
     }
     return suppressed_;
 }

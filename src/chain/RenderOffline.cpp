@@ -49,6 +49,7 @@ std::vector<float> renderSuppressed(const SuppressedRecording& suppressed, const
     if (!sameInputStages(suppressed.params, params)) return {};
     const auto chain = offlineChain(params, suppressed.sampleRate);
     const auto latency = static_cast<std::size_t>(chain->latencySamples());
+    if (suppressed.length + latency > suppressed.samples.size()) return {};
     if (latencyOut != nullptr) *latencyOut = static_cast<int>(latency);
     // The padding covers any delay of these input stages and any output stages.
     std::vector<float> work(suppressed.samples.begin(),

@@ -7,6 +7,10 @@ namespace vmp {
 namespace {
 
 constexpr double kConvertedRate = 48000.0;
+// Beyond these a file's rate is taken for broken: converting it would make
+// dozens of times its samples, or none at all.
+constexpr double kLowestRate = 1000.0;
+constexpr double kHighestRate = 768000.0;
 
 bool hasMp3Rate(int rate) {
     return rate == 48000 || rate == 44100 || rate == 32000;
@@ -47,7 +51,7 @@ juce::String mp3FailureText(std::uint32_t code) {
 }
 
 Mp3Input makeMp3Input(const float* samples, int count, double sampleRate) {
-    if (count <= 0 || !std::isfinite(sampleRate) || sampleRate < 1.0) return {};
+    if (count <= 0 || !std::isfinite(sampleRate) || sampleRate < kLowestRate || sampleRate > kHighestRate) return {};
     const auto rate = static_cast<int>(std::lround(sampleRate));
     if (hasMp3Rate(rate)) return pcm16Input(samples, static_cast<size_t>(count), rate);
     const std::vector<float> converted = convertTo48k(samples, count, sampleRate);

@@ -28,8 +28,8 @@ struct Mp3Input {
 
 // Rates MP3 has no setting for (after rounding) are converted to 48000 Hz by
 // linear interpolation; samples are clamped to -1 ... 1 and scaled to 32767,
-// halves rounded away from zero. A rate that is not a finite number of at
-// least 1 Hz gives no input (sampleRate 0).
+// halves rounded away from zero. A rate outside 1000 ... 768000 Hz (or no
+// number) gives no input (sampleRate 0).
 Mp3Input makeMp3Input(const float* samples, int count, double sampleRate);
 
 }  // namespace vmp

@@ -8,7 +8,8 @@ namespace vmp {
 // in ending. The name is built from the full path: the framework, naming the
 // file itself, would read a target name starting with "~" as a home folder path.
 inline juce::TemporaryFile temporaryFileBeside(const juce::File& target, const juce::String& ending = ".tmp") {
-    const auto unique = juce::String::toHexString(juce::Random::getSystemRandom().nextInt64());
+    // A Uuid draws from a generator of its own; the shared one is not thread-safe.
+    const auto unique = juce::Uuid().toString();
     return juce::TemporaryFile(target, juce::File(target.getFullPathName() + "." + unique + ending));
 }
 

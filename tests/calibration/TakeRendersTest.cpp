@@ -5,6 +5,7 @@
 #include <future>
 #include <vector>
 
+#include "chain/NoiseSuppressor.h"
 #include "tests/chain/TestSignals.h"
 
 namespace vmp {
@@ -16,7 +17,11 @@ TEST(TakeRenders, EveryRenderEqualsAWholeRenderWhateverRanBefore) {
     std::vector<float> take = test::voiceLike(150, 0.5);
     const std::vector<float> noise = test::whiteNoise(take.size(), 0.02, 3);
     for (size_t i = 0; i < take.size(); ++i) take[i] += noise[i];
-    const std::vector<float> profile;  // none
+    NoiseSuppressor estimator;
+    estimator.prepare(48000.0);
+    estimator.learnNoiseProfile(noise.data(), static_cast<int>(noise.size()));
+    const std::vector<float> profile = estimator.noiseProfile();
+    ASSERT_FALSE(profile.empty());
     TakeRenders renders(take, 48000.0, profile);
 
     ChainParams quieter = defaultChainParams();
@@ -33,7 +38,7 @@ TEST(TakeRenders, EveryRenderEqualsAWholeRenderWhateverRanBefore) {
     for (const ChainParams& params : settings)
         rendering.push_back(std::async(std::launch::async, [&renders, params] { return renders.render(params); }));
     for (size_t i = 0; i < settings.size(); ++i)
-        EXPECT_EQ(rendering[i].get(), renderOffline(settings[i], take, 48000.0)) << "setting " << i;
+        EXPECT_EQ(rendering[i].get(), renderOffline(settings[i], take, 48000.0, profile)) << "setting " << i;
 }
 
 }  // namespace

@@ -105,7 +105,7 @@ TEST(RenderOffline, EqualsTheLiveChainAlsoFromASharedSuppressedRecording) {
     ChainParams longestDelays = defaults;
     longestDelays.gate.mode = 1;
     longestDelays.gate.lookaheadMs = 1000.0f;
-    longestDelays.limiter.lookaheadMs = 5.0f;
+    longestDelays.limiter.lookaheadMs = 100.0f;  // beyond the most the limiter allows
     ChainParams otherOutput = defaults;
     otherOutput.gate.enabled = false;
     otherOutput.eq.enabled = true;
@@ -122,6 +122,7 @@ TEST(RenderOffline, EqualsTheLiveChainAlsoFromASharedSuppressedRecording) {
         chain.configure(params);
         chain.prepare(48000.0);
         EXPECT_EQ(latency, chain.latencySamples());
+        EXPECT_GE(suppressed.samples.size() - suppressed.length, static_cast<size_t>(latency));
     }
 }
 

@@ -109,6 +109,8 @@ TEST_F(Mp3Encoder, FailuresSayWhyAndLeaveNoFile) {
         {4800, -48000.0, folder.getChildFile("negative-rate.mp3"), invalid},
         {4800, std::numeric_limits<double>::quiet_NaN(), folder.getChildFile("nan-rate.mp3"), invalid},
         {4800, std::numeric_limits<double>::infinity(), folder.getChildFile("infinite-rate.mp3"), invalid},
+        {4800, 999.0, folder.getChildFile("too-low-rate.mp3"), invalid},
+        {4800, 768001.0, folder.getChildFile("too-high-rate.mp3"), invalid},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(encodeMp3(samples.data(), c.count, c.rate, c.file), c.message) << c.file.getFullPathName();

@@ -2,6 +2,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <limits>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -27,6 +28,8 @@ inline std::vector<std::pair<float, int>> pcm24Cases() {
         {float(-6000001 * kLsb), -6000001},
         {float(1000.3 * kLsb), 1000},
         {float(-1000.7 * kLsb), -1001},
+        {std::numeric_limits<float>::infinity(), 8388607},
+        {std::numeric_limits<float>::quiet_NaN(), 0},
     };
 }
 

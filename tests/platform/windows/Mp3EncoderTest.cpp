@@ -87,9 +87,10 @@ TEST_F(MediaFoundationExport, EncodesATakeOrReportsTheFailingCallsCode) {
     }
 }
 
-TEST_F(MediaFoundationExport, ARateThatIsNoNumberIsAnInvalidArgument) {
+TEST_F(MediaFoundationExport, ARateOutsideTheUsableRangeIsAnInvalidArgument) {
     const auto samples = tone(48000.0);
-    for (const double rate : {0.0, -48000.0, std::numeric_limits<double>::quiet_NaN()}) {
+    for (const double rate : {0.0, -48000.0, 999.0, std::numeric_limits<double>::quiet_NaN(),
+                              std::numeric_limits<double>::infinity()}) {
         const auto file = folder.getChildFile("take.mp3");
         EXPECT_EQ(encodeMp3(samples.data(), static_cast<int>(samples.size()), rate, file),
                   mp3FailureText(0x80070057u))
