@@ -10,6 +10,7 @@
 
 #include "tests/chain/TestSignals.h"
 #include "tests/support/LogCollector.h"
+#include "tests/support/MessageLoop.h"
 #include "tests/support/PulseAudioServer.h"
 #include "tests/support/StallWatcher.h"
 #include "tests/support/TestTones.h"
@@ -60,14 +61,6 @@ class AudioEngineOnServer : public ::testing::Test {
 
     static void runFor(int milliseconds) {
         juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
-    }
-
-    // The engine publishes device states on its one-second tick, which a
-    // stalled machine can delay: waits for the state instead of one tick.
-    template <typename Condition>
-    static void runUntil(Condition condition, juce::uint32 timeoutMs = 5000) {
-        const auto end = juce::Time::getMillisecondCounter() + timeoutMs;
-        while (!condition() && juce::Time::getMillisecondCounter() < end) runFor(50);
     }
 
     void openMicAndCable() {
@@ -128,7 +121,7 @@ TEST_P(AudioEngineInputRate, ToneFromTheMicrophoneReachesTheCableAtItsPitchAndLe
     engine_->setAudioFormat(0.0, 256);
     ASSERT_EQ(engine_->setInputDevice("Monitor of MicAtRate"), "");
     ASSERT_EQ(engine_->setCableDevice("CableSim"), "");
-    runUntil([&] { return engine_->getStatus().cableSampleRate != 0.0; });
+    test::runMessageLoopUntil([&] { return engine_->getStatus().cableSampleRate != 0.0; });
     ASSERT_EQ(engine_->getStatus().inputSampleRate, inputRate);
     ASSERT_EQ(engine_->getStatus().cableSampleRate, 48000.0);
 
@@ -190,17 +183,17 @@ TEST_F(AudioEngineOnServer, SteadyStateKeepsTheCableBufferNearItsTargetWithoutUn
 
 TEST_F(AudioEngineOnServer, ReconnectsAMicrophoneThatComesBackAndReportsItLostMeanwhile) {
     openMicAndCable();
-    runUntil([&] { return engine_->getStatus().inputOpen; });
+    test::runMessageLoopUntil([&] { return engine_->getStatus().inputOpen; });
     ASSERT_TRUE(engine_->getStatus().inputOpen);
 
     ASSERT_TRUE(server_->unloadSink("mic_sim"));
-    runUntil([&] { return !engine_->getStatus().inputOpen; });
+    test::runMessageLoopUntil([&] { return !engine_->getStatus().inputOpen; });
     EngineStatus status = engine_->getStatus();
     EXPECT_FALSE(status.inputOpen);
     EXPECT_TRUE(status.inputLost);
 
     ASSERT_TRUE(server_->loadSink({"mic_sim", "MicSim"}));
-    runUntil([&] { return engine_->getStatus().inputOpen; }, 8000);
+    test::runMessageLoopUntil([&] { return engine_->getStatus().inputOpen; }, 8000);
     status = engine_->getStatus();
     EXPECT_TRUE(status.inputOpen);
     EXPECT_FALSE(status.inputLost);
@@ -211,19 +204,19 @@ TEST_F(AudioEngineOnServer, ReconnectsAMicrophoneThatComesBackAndReportsItLostMe
 TEST_F(AudioEngineOnServer, ReconnectsTheCableSilentlyButLeavesALostMonitorClosed) {
     openMicAndCable();
     ASSERT_EQ(engine_->setMonitorDevice("Phones"), "");
-    runUntil([&] { return engine_->getStatus().cableOpen && engine_->getStatus().monitorOpen; });
+    test::runMessageLoopUntil([&] { return engine_->getStatus().cableOpen && engine_->getStatus().monitorOpen; });
     ASSERT_TRUE(engine_->getStatus().cableOpen);
     ASSERT_TRUE(engine_->getStatus().monitorOpen);
 
     ASSERT_TRUE(server_->unloadSink("cable_sim"));
     ASSERT_TRUE(server_->unloadSink("phones"));
-    runUntil([&] { return !engine_->getStatus().cableOpen && !engine_->getStatus().monitorOpen; });
+    test::runMessageLoopUntil([&] { return !engine_->getStatus().cableOpen && !engine_->getStatus().monitorOpen; });
     EXPECT_FALSE(engine_->getStatus().cableOpen);
     EXPECT_FALSE(engine_->getStatus().monitorOpen);
 
     ASSERT_TRUE(server_->loadSink({"cable_sim", "CableSim"}));
     ASSERT_TRUE(server_->loadSink({"phones", "Phones"}));
-    runUntil([&] { return engine_->getStatus().cableOpen; }, 8000);
+    test::runMessageLoopUntil([&] { return engine_->getStatus().cableOpen; }, 8000);
     runFor(1200);  // a tick more, in which the monitor would have come back too
     EXPECT_TRUE(engine_->getStatus().cableOpen);
     EXPECT_FALSE(engine_->getStatus().monitorOpen);

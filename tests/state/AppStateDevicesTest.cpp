@@ -6,6 +6,7 @@
 #include "platform/VirtualCableNames.h"
 #include "state/AppState.h"
 #include "tests/state/StateTestSupport.h"
+#include "tests/support/MessageLoop.h"
 #include "tests/support/PulseAudioServer.h"
 
 namespace vmp {
@@ -70,7 +71,7 @@ TEST_F(AppStateOnServer, EachMicrophoneKeepsItsOwnProfile) {
     EXPECT_EQ(state->presetName(), presetOfX);
     state->setInputDevice("Monitor of MicY");
     EXPECT_EQ(state->params().input.gainDb, -3.0f);
-    runFor(1200);
+    test::runMessageLoopUntil([&] { return engine_->getStatus().inputName == "Monitor of MicY"; });
     EXPECT_TRUE(engine_->getStatus().inputOpen);
     EXPECT_EQ(engine_->getStatus().inputName, "Monitor of MicY");
 }
@@ -109,7 +110,7 @@ TEST_F(AppStateOnServer, StartOpensTheStoredDevicesAndWaitsForAMissingMicrophone
 TEST_F(AppStateOnServer, AFirstStartTakesTheFirstMicrophoneAndFindsTheCable) {
     auto state = makeState();
     state->applySettingsToEngine();
-    runFor(1200);
+    test::runMessageLoopUntil([&] { return engine_->getStatus().cableOpen; });
     EXPECT_EQ(state->inputDevice(), engine_->listInputDevices()[0]);
     EXPECT_EQ(state->cableDevice(), "CABLE Input (VB-Audio Virtual Cable)");
     EXPECT_TRUE(engine_->getStatus().cableOpen);
@@ -144,7 +145,7 @@ TEST_F(AppStateOnServer, EnsureMonitorPrefersHeadphonesThenAnyOutputButNoCable) 
     auto state = makeState();
     EXPECT_TRUE(state->ensureMonitorDevice());
     EXPECT_EQ(state->settings().getValue("monitorDevice"), "Lautsprecher (Realtek)");
-    runFor(1200);
+    test::runMessageLoopUntil([&] { return engine_->getStatus().monitorOpen; });
     EXPECT_TRUE(engine_->getStatus().monitorOpen);
 }
 
@@ -155,7 +156,7 @@ TEST_F(AppStateOnServer, AutoConnectMakesTheProgramsOwnCableWhenThereIsNone) {
     EXPECT_EQ(state->autoConnectCable(), "");
     EXPECT_EQ(state->cableDevice(), kVirtualCableSinkDescription);
     EXPECT_TRUE(engine_->isCableRouting());
-    runFor(1200);
+    test::runMessageLoopUntil([&] { return engine_->getStatus().cableOpen; });
     EXPECT_TRUE(engine_->getStatus().cableOpen);
     // Its microphone side would feed the voice back into itself.
     EXPECT_FALSE(engine_->listInputDevices().contains(kVirtualMicSourceDescription));
@@ -165,7 +166,7 @@ TEST_F(AppStateOnServer, TheOwnCableIsMadeAgainWhenItIsMissingAtStart) {
     writeSettings({{"cableDevice", kVirtualCableSinkDescription}});
     auto state = makeState();
     state->applySettingsToEngine();
-    runFor(1200);
+    test::runMessageLoopUntil([&] { return engine_->getStatus().cableOpen; });
     EXPECT_TRUE(engine_->listOutputDevices().contains(kVirtualCableSinkDescription));
     EXPECT_EQ(engine_->wantedCable(), kVirtualCableSinkDescription);
     EXPECT_TRUE(engine_->getStatus().cableOpen);
