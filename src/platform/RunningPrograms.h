@@ -11,4 +11,8 @@ namespace vmp {
 // system takes; any thread.
 juce::StringArray runningProgramNames();
 
+// The executable names as that list holds them: lower-cased, sorted, unique,
+// without empty ones. Any thread.
+juce::StringArray programNameList(const juce::StringArray& executableNames);
+
 }  // namespace vmp

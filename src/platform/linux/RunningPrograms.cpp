@@ -19,14 +19,6 @@ juce::String executableName(const juce::File& processFolder) {
     return processFolder.getChildFile("comm").loadFileAsString().trimEnd();
 }
 
-juce::String asciiLowerCase(const juce::String& text) {
-    juce::String lowered;
-    for (auto character : text)
-        lowered += (character >= 'A' && character <= 'Z') ? static_cast<juce::juce_wchar>(character + 32)
-                                                          : character;
-    return lowered;
-}
-
 bool ownedByUser(const juce::File& processFolder) {
     struct stat info {};
     return stat(processFolder.getFullPathName().toRawUTF8(), &info) == 0 && info.st_uid == getuid();
@@ -40,12 +32,9 @@ juce::StringArray runningProgramNames() {
          juce::RangedDirectoryIterator(juce::File("/proc"), false, "*", juce::File::findDirectories)) {
         const auto folder = entry.getFile();
         if (!folder.getFileName().containsOnly("0123456789") || !ownedByUser(folder)) continue;
-        const auto name = executableName(folder);
-        if (name.isNotEmpty()) names.add(asciiLowerCase(name));
+        names.add(executableName(folder));
     }
-    names.removeDuplicates(false);
-    names.sort(false);
-    return names;
+    return programNameList(names);
 }
 
 }  // namespace vmp
