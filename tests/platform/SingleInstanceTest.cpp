@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
+#include "tests/support/MessageLoop.h"
+
 namespace vmp {
 namespace {
 
@@ -19,8 +21,7 @@ TEST(SingleInstance, ALaterCopyHandsItsCommandLineToTheFirst) {
         auto copy = createSingleInstance(name);
         EXPECT_FALSE(copy->claim(later));
     }
-    for (int i = 0; i < 100 && received.size() < 2; ++i)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    test::runMessageLoopUntil([&] { return received.size() >= 2; }, 2000);
     EXPECT_EQ(received, juce::StringArray({"--minimized", "--screenshots=\"/tmp/a b\" --lang=en"}));
 
     // Once the first copy has gone, the next one is the first again.

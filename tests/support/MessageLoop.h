@@ -4,8 +4,9 @@
 
 namespace vmp::test {
 
-// The engine publishes device states on its one-second tick, which a stalled
-// machine can delay: waits for a state (message thread) instead of one tick.
+// Runs the message loop (message thread) until the condition holds or the time
+// is up: for what arrives through messages or timers, such as the engine's
+// device states on its one-second tick, which a stalled machine can delay.
 template <typename Condition>
 void runMessageLoopUntil(Condition condition, juce::uint32 timeoutMs = 5000) {
     const auto end = juce::Time::getMillisecondCounter() + timeoutMs;
