@@ -1,0 +1,23 @@
+#include "i18n/Dictionary.h"
+
+#include <iterator>
+
+namespace vmp {
+namespace {
+
+// UTF-8, German first; the table lives in Dictionary.inc.
+constexpr DictionaryEntry kEntries[] = {
+#include "i18n/Dictionary.inc"
+};
+
+}  // namespace
+
+const DictionaryEntry* dictionaryEntries() {
+    return kEntries;
+}
+
+std::size_t dictionarySize() {
+    return std::size(kEntries);
+}
+
+}  // namespace vmp
