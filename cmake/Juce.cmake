@@ -37,3 +37,24 @@ if(VMP_THREAD_SANITIZER_TESTS)
     target_compile_options(vmp_juce_headless_tsan PUBLIC -fsanitize=thread)
     target_link_options(vmp_juce_headless_tsan PUBLIC -fsanitize=thread)
 endif()
+
+# The window modules (graphics, components, tray icon) on top of the headless
+# ones, compiled only here so that no module is compiled twice into the program.
+set(VMP_JUCE_MODULES_DIR "/usr/share/juce/modules")
+add_library(vmp_juce_gui STATIC
+    "${VMP_JUCE_MODULES_DIR}/juce_graphics/juce_graphics.cpp"
+    "${VMP_JUCE_MODULES_DIR}/juce_gui_basics/juce_gui_basics.cpp"
+    "${VMP_JUCE_MODULES_DIR}/juce_gui_extra/juce_gui_extra.cpp")
+target_include_directories(vmp_juce_gui SYSTEM PUBLIC "${VMP_JUCE_MODULES_DIR}")
+target_compile_definitions(vmp_juce_gui PUBLIC JUCE_MODULE_AVAILABLE_juce_graphics=1
+    JUCE_MODULE_AVAILABLE_juce_gui_basics=1 JUCE_MODULE_AVAILABLE_juce_gui_extra=1)
+target_link_libraries(vmp_juce_gui PUBLIC vmp_juce_headless)
+if(WIN32)
+    target_link_libraries(vmp_juce_gui PUBLIC vmp::png vmp::jpeg gdi32 user32 comdlg32 imm32 shlwapi version
+        winmm dwmapi dxgi ole32 oleaut32 uuid shell32 ws2_32 wininet comctl32)
+else()
+    pkg_check_modules(VMP_GUI_DEPS REQUIRED IMPORTED_TARGET freetype2 fontconfig libpng libjpeg)
+    find_package(X11 REQUIRED)
+    target_link_libraries(vmp_juce_gui PUBLIC PkgConfig::VMP_GUI_DEPS)
+    target_include_directories(vmp_juce_gui SYSTEM PRIVATE ${X11_INCLUDE_DIR})
+endif()
