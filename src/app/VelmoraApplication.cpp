@@ -3,11 +3,18 @@
 #include <atomic>
 #include <csignal>
 
+#include "app/MainWindow.h"
+#include "app/TrayIcon.h"
 #include "engine/AudioEngine.h"
+#include "i18n/Translation.h"
 #include "platform/AppFolders.h"
 #include "platform/Autostart.h"
+#include "platform/DesktopAppearance.h"
 #include "platform/SingleInstance.h"
 #include "state/AppState.h"
+#include "ui/look/Theme.h"
+#include "ui/main/RebuildHook.h"
+#include "ui/main/ScreenshotExport.h"
 
 namespace vmp {
 namespace {
@@ -19,20 +26,19 @@ extern "C" void onQuitSignal(int) {
     quitSignalled = true;
 }
 
-template <typename Hook, typename... Args>
-void run(const Hook& hook, Args&&... args) {
-    if (hook) hook(std::forward<Args>(args)...);
+// Windows need a display; without one the program runs in the background only.
+bool displayAvailable() {
+#if JUCE_LINUX
+    // The framework would otherwise try a display of its own choosing.
+    if (juce::SystemStats::getEnvironmentVariable("DISPLAY", {}).isEmpty()) return false;
+#endif
+    return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
 }
 
 }  // namespace
 
 VelmoraApplication::VelmoraApplication() = default;
 VelmoraApplication::~VelmoraApplication() = default;
-
-VelmoraApplication::InterfaceHooks& VelmoraApplication::hooks() {
-    static InterfaceHooks installed;
-    return installed;
-}
 
 void VelmoraApplication::initialise(const juce::String& commandLine) {
     singleInstance_ = createSingleInstance(kName);
@@ -51,22 +57,30 @@ void VelmoraApplication::initialise(const juce::String& commandLine) {
     engine_ = std::make_unique<AudioEngine>();
     state_ = std::make_unique<AppState>(*engine_, appDataFolder());
     state_->applySettingsToEngine();
-    run(hooks().applyTheme);
-    run(hooks().setLanguage, state_->settings().getValue("language"));
+    applyTheme();
+    const auto language = state_->settings().getValue("language");
+    setLanguage(language.isNotEmpty() ? language : systemDefaultLanguage());
+    juce::LookAndFeel::setDefaultLookAndFeel(&lookAndFeel_);
+    ui::setRebuildInterfaceHook([this] { rebuildInterface(); });
     if (options.screenshotFolder.isNotEmpty()) {
         runScreenshotMode(options);
         return;
     }
-    run(hooks().createTrayIcon);
+    hasDisplay_ = displayAvailable();
+    if (hasDisplay_) tray_ = std::make_unique<TrayIcon>(*state_, [this] { showMainWindow(); }, [] { quit(); });
     applyAutostartDefault();
-    if (!options.minimized) run(hooks().showMainWindow);
-    if (options.updated || options.updateFailed) run(hooks().showUpdateResult, options);
+    if (!options.minimized) showMainWindow();
+    showUpdateResult(options);
 }
 
 void VelmoraApplication::startLogging() {
     logger_ = std::make_unique<juce::FileLogger>(appDataFolder().getChildFile("velmora.log"),
                                                  kName + " " + kVersion, kLogKeepBytes);
     juce::Logger::setCurrentLogger(logger_.get());
+}
+
+void VelmoraApplication::applyTheme() {
+    ui::applyThemeFromSettings(state_->settings(), lookAndFeel_, [] { return systemPrefersDarkTheme(); });
 }
 
 // Autostart is switched on once, at the very first start; a user who turns it
@@ -79,26 +93,67 @@ void VelmoraApplication::applyAutostartDefault() {
 
 void VelmoraApplication::runScreenshotMode(const StartOptions& options) {
     state_->setTheme(options.darkTheme ? "dark" : "light");
-    run(hooks().setLanguage, options.english ? "en" : "de");
-    run(hooks().applyTheme);
-    run(hooks().exportScreenshots,
-        juce::File::getCurrentWorkingDirectory().getChildFile(options.screenshotFolder));
+    setLanguage(options.english ? "en" : "de");
+    applyTheme();
+    ui::exportScreenshots(*state_, juce::File::getCurrentWorkingDirectory().getChildFile(options.screenshotFolder));
     juce::MessageManager::callAsync([] { quit(); });
+}
+
+void VelmoraApplication::showUpdateResult(const StartOptions& options) {
+    if (!hasDisplay_) return;
+    if (options.updated)
+        juce::AlertWindow::showMessageBoxAsync(
+            juce::MessageBoxIconType::InfoIcon, kName,
+            juce::String::fromUTF8("Update erfolgreich installiert – Version ") + kVersion);
+    if (options.updateFailed)
+        juce::AlertWindow::showMessageBoxAsync(
+            juce::MessageBoxIconType::WarningIcon, kName,
+            juce::String::fromUTF8("Das Update konnte nicht installiert werden. Die bisherige Version läuft weiter."));
+}
+
+void VelmoraApplication::showMainWindow() {
+    if (!hasDisplay_ || state_ == nullptr) return;
+    if (window_ == nullptr)
+        window_ = std::make_unique<MainWindow>(
+            *state_, [this] { juce::MessageManager::callAsync([this] { deleteWindowIfHidden(); }); },
+            [this] { return tray_ != nullptr && tray_->isAvailable(); });
+    window_->setVisible(true);
+    if (window_->isMinimised()) window_->setMinimised(false);
+    window_->toFront(true);
+}
+
+// A hidden window costs memory and refreshes nothing; the next show builds a new one.
+void VelmoraApplication::deleteWindowIfHidden() {
+    if (window_ != nullptr && !window_->isVisible()) window_.reset();
+}
+
+void VelmoraApplication::rebuildInterface() {
+    applyTheme();
+    if (window_ == nullptr) return;
+    const bool wasVisible = window_->isVisible();
+    const int page = window_->mainComponent().currentPage();
+    window_.reset();
+    if (!wasVisible) return;
+    showMainWindow();
+    window_->mainComponent().showPage(page);
 }
 
 void VelmoraApplication::shutdown() {
     stopTimer();
     if (state_ == nullptr) return;  // a second copy that only handed its command line over
     juce::Logger::writeToLog("Beenden");
-    run(hooks().destroyInterface);
+    tray_.reset();
+    window_.reset();
+    ui::setRebuildInterfaceHook(nullptr);
     state_.reset();
     engine_.reset();
+    juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
     juce::Logger::setCurrentLogger(nullptr);
     singleInstance_.reset();
 }
 
 void VelmoraApplication::anotherInstanceStarted(const juce::String&) {
-    run(hooks().showMainWindow);
+    showMainWindow();
 }
 
 void VelmoraApplication::timerCallback() {

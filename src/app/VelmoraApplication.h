@@ -2,16 +2,18 @@
 
 #include <juce_events/juce_events.h>
 
-#include <functional>
 #include <memory>
 
 #include "app/StartOptions.h"
+#include "ui/look/StudioLookAndFeel.h"
 
 namespace vmp {
 
 class AppState;
 class AudioEngine;
+class MainWindow;
 class SingleInstance;
+class TrayIcon;
 
 // The program's application object: it owns every long-lived object, starts
 // them in a fixed order, and takes them down in the reverse order. Without a
@@ -24,23 +26,8 @@ class VelmoraApplication : public juce::JUCEApplicationBase, private juce::Timer
     static inline const juce::String kVersion = "1.1.0";
     static constexpr juce::int64 kLogKeepBytes = 512 * 1024;
 
-    // The steps that windows, tray icon, themes and screenshots fill in;
-    // empty ones are skipped.
-    struct InterfaceHooks {
-        std::function<void()> applyTheme;
-        std::function<void(const juce::String& language)> setLanguage;
-        std::function<void()> showMainWindow;
-        std::function<void()> createTrayIcon;
-        std::function<void()> destroyInterface;
-        std::function<void(const juce::File& folder)> exportScreenshots;
-        std::function<void(const StartOptions&)> showUpdateResult;
-    };
-
     VelmoraApplication();
     ~VelmoraApplication() override;
-
-    static InterfaceHooks& hooks();
-    AppState* state() { return state_.get(); }
 
     const juce::String getApplicationName() override { return kName; }
     const juce::String getApplicationVersion() override { return kVersion; }
@@ -55,16 +42,27 @@ class VelmoraApplication : public juce::JUCEApplicationBase, private juce::Timer
     void resumed() override {}
     void unhandledException(const std::exception*, const juce::String&, int) override {}
 
+    // Creates the window when there is none and brings it to the front.
+    void showMainWindow();
+
   private:
     void timerCallback() override;
     void startLogging();
+    void applyTheme();
     void applyAutostartDefault();
     void runScreenshotMode(const StartOptions& options);
+    void showUpdateResult(const StartOptions& options);
+    void rebuildInterface();
+    void deleteWindowIfHidden();
 
+    ui::StudioLookAndFeel lookAndFeel_;
     std::unique_ptr<SingleInstance> singleInstance_;
     std::unique_ptr<juce::FileLogger> logger_;
     std::unique_ptr<AudioEngine> engine_;
     std::unique_ptr<AppState> state_;
+    std::unique_ptr<TrayIcon> tray_;
+    std::unique_ptr<MainWindow> window_;
+    bool hasDisplay_ = false;
 };
 
 }  // namespace vmp

@@ -90,6 +90,10 @@ juce::String AudioEngine::findCableDevice() {
     return {};
 }
 
+void AudioEngine::refreshCableInstalled() {
+    cableInstalled_ = findCableDevice().isNotEmpty();
+}
+
 juce::String AudioEngine::openDevice(DeviceSlot& slot, const juce::String& name) {
     auto error = slot.open(deviceType_, name, wantedSampleRate_, wantedBufferSize_);
     if (name.isEmpty()) return {};
@@ -114,6 +118,7 @@ juce::String AudioEngine::setInputDevice(const juce::String& name) {
 juce::String AudioEngine::setCableDevice(const juce::String& name) {
     cable_.wanted = name;
     cableError_ = openDevice(cable_, name);
+    refreshCableInstalled();
     if (onDevicesChanged) onDevicesChanged();
     return cableError_;
 }
@@ -158,6 +163,7 @@ void AudioEngine::changeListenerCallback(juce::ChangeBroadcaster* source) {
             }
         }
     }
+    refreshCableInstalled();
     if (onDevicesChanged) onDevicesChanged();
 }
 
@@ -254,7 +260,7 @@ EngineStatus AudioEngine::getStatus() {
     s.bufferSize = inputBufferSize_;
     s.inputChannels = inputChannels_;
     s.bitDepth = inputBitDepth_;
-    s.cableInstalled = demoMode_ || findCableDevice().isNotEmpty();
+    s.cableInstalled = demoMode_ || cableInstalled_;
     s.cableOpen = cableOpen_;
     s.cableName = cableName_;
     s.cableError = cableError_;

@@ -56,7 +56,8 @@ class AudioEngine : private juce::ChangeListener, private juce::Timer {
     juce::String wantedCable() const { return cable_.wanted; }
     juce::String wantedMonitor() const { return monitor_.wanted; }
 
-    // Message thread. The whole snapshot also rescans the devices; these read one field.
+    // Message thread; cheap enough for every frame: the device lists are
+    // scanned by the watchdog and on device changes, never here.
     EngineStatus getStatus();
     bool isInputOpen() const { return inputOpen_; }
     bool isMonitorOpen() const { return monitorOpen_; }
@@ -179,6 +180,7 @@ class AudioEngine : private juce::ChangeListener, private juce::Timer {
     // Watchdog, once a second.
     void watchInput();
     void watchCable();
+    void refreshCableInstalled();
     void watchMonitor();
 
     static double now() noexcept;
@@ -202,6 +204,7 @@ class AudioEngine : private juce::ChangeListener, private juce::Timer {
     int inputChannels_ = 0;
     int inputBitDepth_ = 0;
     bool cableOpen_ = false;
+    bool cableInstalled_ = false;
     bool monitorOpen_ = false;
     juce::String cableName_;
     juce::String monitorName_;

@@ -48,6 +48,7 @@ void AudioEngine::watchInput() {
 }
 
 void AudioEngine::watchCable() {
+    refreshCableInstalled();
     const juce::String wanted = cable_.wanted;
     cableOpen_ = cable_.isRunning(wanted);
     cableName_ = wanted;

@@ -228,6 +228,10 @@ void AppState::saveMicProfile(const juce::String& micName) {
 
 // ---- other settings ----
 
+int AppState::uiMode() const {
+    return juce::jlimit(0, 2, settings_->getIntValue("uiMode", 0));
+}
+
 void AppState::setUiMode(int mode) {
     settings_->setValue("uiMode", mode);
     notify(&Listener::uiModeChanged);

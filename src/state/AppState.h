@@ -52,6 +52,10 @@ class AppState : private juce::Timer {
     AppState(const AppState&) = delete;
     AppState& operator=(const AppState&) = delete;
 
+    // Pages read the engine's status, meters and scopes; they change it only
+    // through the operations below.
+    AudioEngine& engine() { return engine_; }
+
     void addListener(Listener* listener) { listeners_.add(listener); }
     void removeListener(Listener* listener) { listeners_.remove(listener); }
 
@@ -97,6 +101,8 @@ class AppState : private juce::Timer {
     juce::String restoreDefaultMic();
 
     // ---- other settings ----
+    // 0 Simple, 1 Advanced, 2 Studio.
+    int uiMode() const;
     void setUiMode(int mode);
     void setTheme(const juce::String& theme);
     void setCloseToTray(bool on);

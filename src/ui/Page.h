@@ -27,6 +27,9 @@ class Page : public juce::Component, public AppState::Listener {
     virtual void syncFromParams() {}
     // Lays the content out for this width and returns the height it needs.
     virtual int contentHeightFor(int width) = 0;
+    // Fills the page with a demonstration result for the screenshot export;
+    // false when the page has none.
+    virtual bool showDemonstrationResult() { return false; }
 
     // Refreshes every binding, then syncFromParams.
     void parametersChanged();
