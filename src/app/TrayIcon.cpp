@@ -12,7 +12,7 @@ const char* const kTooltip = "Velmora Pro – Verarbeitung aktiv";
 
 TrayMenuItem actionItem(const char* german, std::function<void()> action) {
     TrayMenuItem item;
-    item.text = translate(juce::String::fromUTF8(german));
+    item.text = vmp::translate(juce::String::fromUTF8(german));
     item.action = std::move(action);
     return item;
 }
@@ -65,7 +65,7 @@ class TrayIcon::FrameworkIcon : public juce::SystemTrayIconComponent {
     explicit FrameworkIcon(TrayIcon& owner) : owner_(owner) {
         const auto logo = ui::makeLogoImage();
         setIconImage(logo, logo);
-        setIconTooltip(translate(juce::String::fromUTF8(kTooltip)));
+        setIconTooltip(vmp::translate(juce::String::fromUTF8(kTooltip)));
     }
 
     void mouseDown(const juce::MouseEvent& event) override {
@@ -91,7 +91,7 @@ TrayIcon::TrayIcon(AppState& state, std::function<void()> showWindow, std::funct
     }
     host_->onActivate = [this] { showWindow_(); };
     host_->buildMenu = [this] { return buildMenu(); };
-    host_->setIcon(toPixels(ui::makeLogoImage()), translate(juce::String::fromUTF8(kTooltip)));
+    host_->setIcon(toPixels(ui::makeLogoImage()), vmp::translate(juce::String::fromUTF8(kTooltip)));
 }
 
 TrayIcon::~TrayIcon() = default;
@@ -116,10 +116,10 @@ std::vector<TrayMenuItem> TrayIcon::buildMenu() {
 
     TrayMenuItem presets;
     presets.kind = TrayMenuItem::Kind::SubMenu;
-    presets.text = translate("Preset");
+    presets.text = vmp::translate("Preset");
     for (const auto& preset : state_.presetStore().listPresets()) {
         TrayMenuItem item;
-        item.text = translate(preset.name);
+        item.text = vmp::translate(preset.name);
         item.checkable = true;
         item.ticked = preset.name == state_.presetName();
         item.action = [this, preset] { state_.applyPreset(preset); };

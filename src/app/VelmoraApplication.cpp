@@ -3,8 +3,8 @@
 #include <atomic>
 #include <csignal>
 
-#include "app/MainWindow.h"
 #include "app/TrayIcon.h"
+#include "app/WindowHost.h"
 #include "engine/AudioEngine.h"
 #include "i18n/Translation.h"
 #include "platform/AppFolders.h"
@@ -61,13 +61,19 @@ void VelmoraApplication::initialise(const juce::String& commandLine) {
     const auto language = state_->settings().getValue("language");
     setLanguage(language.isNotEmpty() ? language : systemDefaultLanguage());
     juce::LookAndFeel::setDefaultLookAndFeel(&lookAndFeel_);
-    ui::setRebuildInterfaceHook([this] { rebuildInterface(); });
+    ui::setRebuildInterfaceHook([this] {
+        if (windows_ != nullptr) windows_->rebuildInterface();
+        else applyTheme();
+    });
     if (options.screenshotFolder.isNotEmpty()) {
         runScreenshotMode(options);
         return;
     }
-    hasDisplay_ = displayAvailable();
-    if (hasDisplay_) tray_ = std::make_unique<TrayIcon>(*state_, [this] { showMainWindow(); }, [] { quit(); });
+    if (displayAvailable()) {
+        tray_ = std::make_unique<TrayIcon>(*state_, [this] { showMainWindow(); }, [] { quit(); });
+        windows_ = std::make_unique<WindowHost>(*state_, [this] { applyTheme(); },
+                                                [this] { return tray_->isAvailable(); });
+    }
     applyAutostartDefault();
     if (!options.minimized) showMainWindow();
     showUpdateResult(options);
@@ -100,7 +106,7 @@ void VelmoraApplication::runScreenshotMode(const StartOptions& options) {
 }
 
 void VelmoraApplication::showUpdateResult(const StartOptions& options) {
-    if (!hasDisplay_) return;
+    if (windows_ == nullptr) return;
     if (options.updated)
         juce::AlertWindow::showMessageBoxAsync(
             juce::MessageBoxIconType::InfoIcon, kName,
@@ -112,30 +118,7 @@ void VelmoraApplication::showUpdateResult(const StartOptions& options) {
 }
 
 void VelmoraApplication::showMainWindow() {
-    if (!hasDisplay_ || state_ == nullptr) return;
-    if (window_ == nullptr)
-        window_ = std::make_unique<MainWindow>(
-            *state_, [this] { juce::MessageManager::callAsync([this] { deleteWindowIfHidden(); }); },
-            [this] { return tray_ != nullptr && tray_->isAvailable(); });
-    window_->setVisible(true);
-    if (window_->isMinimised()) window_->setMinimised(false);
-    window_->toFront(true);
-}
-
-// A hidden window costs memory and refreshes nothing; the next show builds a new one.
-void VelmoraApplication::deleteWindowIfHidden() {
-    if (window_ != nullptr && !window_->isVisible()) window_.reset();
-}
-
-void VelmoraApplication::rebuildInterface() {
-    applyTheme();
-    if (window_ == nullptr) return;
-    const bool wasVisible = window_->isVisible();
-    const int page = window_->mainComponent().currentPage();
-    window_.reset();
-    if (!wasVisible) return;
-    showMainWindow();
-    window_->mainComponent().showPage(page);
+    if (windows_ != nullptr) windows_->showMainWindow();
 }
 
 void VelmoraApplication::shutdown() {
@@ -143,7 +126,7 @@ void VelmoraApplication::shutdown() {
     if (state_ == nullptr) return;  // a second copy that only handed its command line over
     juce::Logger::writeToLog("Beenden");
     tray_.reset();
-    window_.reset();
+    windows_.reset();
     ui::setRebuildInterfaceHook(nullptr);
     state_.reset();
     engine_.reset();

@@ -11,9 +11,9 @@ namespace vmp {
 
 class AppState;
 class AudioEngine;
-class MainWindow;
 class SingleInstance;
 class TrayIcon;
+class WindowHost;
 
 // The program's application object: it owns every long-lived object, starts
 // them in a fixed order, and takes them down in the reverse order. Without a
@@ -52,8 +52,6 @@ class VelmoraApplication : public juce::JUCEApplicationBase, private juce::Timer
     void applyAutostartDefault();
     void runScreenshotMode(const StartOptions& options);
     void showUpdateResult(const StartOptions& options);
-    void rebuildInterface();
-    void deleteWindowIfHidden();
 
     ui::StudioLookAndFeel lookAndFeel_;
     std::unique_ptr<SingleInstance> singleInstance_;
@@ -61,8 +59,7 @@ class VelmoraApplication : public juce::JUCEApplicationBase, private juce::Timer
     std::unique_ptr<AudioEngine> engine_;
     std::unique_ptr<AppState> state_;
     std::unique_ptr<TrayIcon> tray_;
-    std::unique_ptr<MainWindow> window_;
-    bool hasDisplay_ = false;
+    std::unique_ptr<WindowHost> windows_;
 };
 
 }  // namespace vmp

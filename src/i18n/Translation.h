@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstddef>
+
 namespace vmp {
 
 // Every text the interface shows is German at the source and passes through
@@ -15,7 +17,12 @@ juce::String translate(const juce::String& text);
 void setLanguage(const juce::String& code);
 bool isEnglish();
 
-// "de" when the system's display language is German, else "en".
+// Message thread, at start-up: "de" when the system's display language is
+// German, else "en". Briefly touches the process locale.
 juce::String systemDefaultLanguage();
+
+// For tests and diagnostics, message thread: how many texts the result cache
+// of translate holds.
+std::size_t translationCacheSize();
 
 }  // namespace vmp

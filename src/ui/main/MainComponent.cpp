@@ -128,7 +128,7 @@ void MainComponent::paint(juce::Graphics& g) {
     g.drawText("Velmora Pro", 58, 10, 200, 22, juce::Justification::centredLeft, true);
     g.setColour(p.textMuted);
     g.setFont(uiFont(11.5f));
-    g.drawText(translate("Virtuelles Tonstudio"), 58, 30, 200, 16, juce::Justification::centredLeft, true);
+    g.drawText(vmp::translate("Virtuelles Tonstudio"), 58, 30, 200, 16, juce::Justification::centredLeft, true);
 
     g.setColour(statusColour());
     g.fillEllipse(260.0f, 23.0f, 10.0f, 10.0f);

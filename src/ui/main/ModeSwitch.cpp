@@ -25,7 +25,7 @@ void MainComponent::ModeSwitch::paint(juce::Graphics& g) {
         }
         g.setColour(current ? juce::Colours::white : p.textDim);
         g.setFont(uiFont(13.0f, current));
-        g.drawText(translate(kLabels[j]), inner, juce::Justification::centred, true);
+        g.drawText(vmp::translate(kLabels[j]), inner, juce::Justification::centred, true);
     }
 }
 

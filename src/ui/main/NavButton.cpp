@@ -24,7 +24,7 @@ void MainComponent::NavButton::paintButton(juce::Graphics& g, bool highlighted, 
     }
     g.setColour(selected ? p.text : p.textDim);
     g.setFont(uiFont(14.5f, selected));
-    g.drawText(translate(getButtonText()), 24, 2, getWidth() - 16 + 8 - 24, getHeight() - 4,
+    g.drawText(vmp::translate(getButtonText()), 24, 2, getWidth() - 16 + 8 - 24, getHeight() - 4,
                juce::Justification::centredLeft, true);
 }
 

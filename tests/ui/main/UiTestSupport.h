@@ -1,0 +1,41 @@
+#pragma once
+
+#include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+#include "engine/AudioEngine.h"
+#include "i18n/Translation.h"
+#include "state/AppState.h"
+#include "tests/support/TemporaryPath.h"
+#include "ui/look/Palette.h"
+
+namespace vmp::ui::test {
+
+// An engine without devices and a settings folder of the test's own, with
+// the framework set up for components; German and the light theme again at
+// the end, since both are process-wide.
+class StateWithInterface : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder_.createDirectory());
+        engine_ = std::make_unique<AudioEngine>();
+        state_ = std::make_unique<AppState>(*engine_, folder_);
+    }
+
+    void TearDown() override {
+        state_.reset();
+        engine_.reset();
+        folder_.deleteRecursively();
+        setLanguage("de");
+        applyTheme(false);
+    }
+
+    juce::ScopedJuceInitialiser_GUI gui_;
+    juce::File folder_ = vmp::test::uniqueTemporaryPath("vmp-ui");
+    std::unique_ptr<AudioEngine> engine_;
+    std::unique_ptr<AppState> state_;
+};
+
+}  // namespace vmp::ui::test
