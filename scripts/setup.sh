@@ -16,6 +16,8 @@ packages=(
   g++-mingw-w64-x86-64 mingw-w64-x86-64-dev libz-mingw-w64-dev
   wine wine64
   dpkg-dev
+  libglib2.0-dev dbus
+  xvfb xauth xdotool imagemagick python3-xlib fonts-dejavu-core fonts-noto-core
 )
 
 # Any Node.js with npm will do; Debian's packages conflict with other node builds.
