@@ -16,7 +16,7 @@ packages=(
   g++-mingw-w64-x86-64 mingw-w64-x86-64-dev libz-mingw-w64-dev
   wine wine64
   dpkg-dev
-  libglib2.0-dev dbus
+  libglib2.0-dev dbus locales
   xvfb xauth xdotool imagemagick python3-xlib fonts-dejavu-core fonts-noto-core
 )
 

@@ -2,9 +2,20 @@
 
 #include <memory>
 
+#include "i18n/Translation.h"
 #include "studio/Export.h"
 
 namespace vmp::cli {
+namespace {
+
+// The message ends with the written file's path, which is no text to translate.
+juce::String shownInfo(const ExportResult& result) {
+    const juce::String path = result.file.getFullPathName();
+    if (path.isEmpty() || !result.message.endsWith(path)) return vmp::translate(result.message);
+    return vmp::translate(result.message.dropLastCharacters(path.length())) + path;
+}
+
+}  // namespace
 
 std::optional<MonoRecording> readMonoRecording(const juce::File& file, int channelChoice) {
     juce::AudioFormatManager formats;
@@ -42,10 +53,10 @@ std::string writeAudioFile(const juce::File& file, const std::vector<float>& sam
                            juce::String* info) {
     const ExportResult result = writeExport(samples, sampleRate, file);
     if (!result.failed()) {
-        if (info != nullptr) *info = result.message;
+        if (info != nullptr) *info = shownInfo(result);
         return {};
     }
-    return "cannot write " + file.getFullPathName().toStdString() + ": " + result.message.toStdString();
+    return vmp::translate(result.message).toStdString() + " (" + file.getFullPathName().toStdString() + ")";
 }
 
 }  // namespace vmp::cli

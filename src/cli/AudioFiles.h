@@ -24,7 +24,7 @@ bool isExportableAudioFile(const juce::File& file);
 // Writes one channel the way the recording studio exports: 24-bit WAV or
 // FLAC, or MP3 at 192 kbit/s, through a temporary file, so a failure never
 // leaves a partial file. An error text, empty on success; *info then gets
-// what the program shows after an export.
+// what the program shows after an export. Both in the active language.
 std::string writeAudioFile(const juce::File& file, const std::vector<float>& samples, double sampleRate,
                            juce::String* info = nullptr);
 

@@ -4,6 +4,7 @@
 
 #include "cli/CliCommands.h"
 #include "cli/PresetArguments.h"
+#include "i18n/Translation.h"
 #include "platform/AppFolders.h"
 #include "presets/Backup.h"
 #include "state/AppState.h"
@@ -20,7 +21,7 @@ juce::PropertiesFile::Options settingsOptions() {
 }
 
 int fail(std::ostream& err, const juce::String& message, const juce::File& file, int exitCode) {
-    err << "velmora-cli: " << message << " (" << file.getFullPathName() << ")\n";
+    err << "velmora-cli: " << vmp::translate(message) << " (" << file.getFullPathName() << ")\n";
     return exitCode;
 }
 
@@ -39,14 +40,15 @@ int runBackup(const std::vector<std::string>& args, std::ostream& out, std::ostr
     if (args[0] == "write") {
         if (const auto error = writeBackup(settings, store, file); error.isNotEmpty())
             return fail(err, error, file, kExitFailure);
-        out << "Sicherung gespeichert: " << file.getFullPathName() << "\n";
+        // A path is no text to translate.
+        out << vmp::translate("Sicherung gespeichert: ") << file.getFullPathName() << "\n";
         return kExitOk;
     }
     // The program creates the folder at its first start, which may not have happened here yet.
     store.folder().createDirectory();
     if (const auto error = restoreBackup(settings, store, file); error.isNotEmpty())
         return fail(err, error, file, kExitBadInput);
-    out << "Wiederhergestellt. Bitte Velmora Pro neu starten.\n";
+    out << vmp::translate("Wiederhergestellt. Bitte Velmora Pro neu starten.") << "\n";
     return kExitOk;
 }
 

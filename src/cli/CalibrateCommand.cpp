@@ -7,6 +7,7 @@
 #include "cli/AudioFiles.h"
 #include "cli/CliCommands.h"
 #include "cli/PresetArguments.h"
+#include "i18n/Translation.h"
 
 namespace vmp::cli {
 namespace {
@@ -97,7 +98,8 @@ void printText(const CalibrationReport& r, std::ostream& out) {
         out << name << ": " << juce::JSON::toString(property.value, true) << "\n";
     }
     out << "noiseProfile: " << r.noiseProfile.size() << " values\n\nnotes:\n";
-    for (const auto& note : r.notes) out << "  " << note << "\n";
+    for (const auto& note : r.notes)
+        out << "  " << vmp::translate(juce::String::fromUTF8(note.c_str())) << "\n";
     out << "\nparams:\n" << std::setprecision(9);
     for (const auto& [key, value] : toValueMap(r.params)) out << "  " << key << "=" << value << "\n";
 }
@@ -121,8 +123,11 @@ int runCalibrate(const std::vector<std::string>& args, std::ostream& out, std::o
         out << juce::JSON::toString(reportJson(report), false) << "\n";
     else
         printText(report, out);
-    if (!report.valid)
-        return badInput(err, report.notes.empty() ? "the analysis failed" : report.notes.front());
+    if (!report.valid) {
+        if (report.notes.empty()) return badInput(err, "the analysis failed");
+        return badInput(err,
+                        vmp::translate(juce::String::fromUTF8(report.notes.front().c_str())).toStdString());
+    }
     if (options.presetName.empty()) return kExitOk;
     const auto description =
         "Automatisch kalibriert am " + juce::Time::getCurrentTime().toString(true, true, false, false);
@@ -131,7 +136,7 @@ int runCalibrate(const std::vector<std::string>& args, std::ostream& out, std::o
     store.folder().createDirectory();
     const juce::Result saved =
         store.saveUserPreset(juce::String::fromUTF8(options.presetName.c_str()), description, report.params);
-    if (saved.failed()) return badInput(err, saved.getErrorMessage().toStdString());
+    if (saved.failed()) return badInput(err, vmp::translate(saved.getErrorMessage()).toStdString());
     out << "saved as user preset \"" << juce::String::fromUTF8(options.presetName.c_str()).trim() << "\"\n";
     return kExitOk;
 }

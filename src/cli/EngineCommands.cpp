@@ -10,6 +10,7 @@
 #include "chain/FactoryPresets.h"
 #include "cli/CliCommands.h"
 #include "engine/AudioEngine.h"
+#include "i18n/Translation.h"
 #include "platform/AudioEndpoints.h"
 #include "platform/VirtualCableNames.h"
 
@@ -157,20 +158,22 @@ int runLive(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     // The program's own cable is made on demand, as the program does when it connects it.
     if (options.cable == kVirtualCableSinkDescription) {
         if (auto error = createAudioEndpoints()->findOrCreateVirtualCable(); error.isNotEmpty()) {
-            err << "velmora-cli: cannot create the virtual cable: " << error.toStdString() << "\n";
+            err << "velmora-cli: " << vmp::translate(error) << " (" << options.cable << ")\n";
             return kExitFailure;
         }
     }
     AudioEngine engine;
     engine.publishParams(applyMacros(options.params, macroValues(options.params)));
-    const std::pair<const char*, juce::String> opens[] = {
-        {"microphone", engine.setInputDevice(options.input)},
-        {"cable", engine.setCableDevice(options.cable)},
-        {"monitor", options.monitor.isEmpty() ? juce::String() : engine.setMonitorDevice(options.monitor)},
+    // Device name beside the engine's message: no English words around a German one.
+    const std::pair<juce::String, juce::String> opens[] = {
+        {options.input, engine.setInputDevice(options.input)},
+        {options.cable, engine.setCableDevice(options.cable)},
+        {options.monitor,
+         options.monitor.isEmpty() ? juce::String() : engine.setMonitorDevice(options.monitor)},
     };
-    for (const auto& [what, error] : opens) {
+    for (const auto& [device, error] : opens) {
         if (error.isEmpty()) continue;
-        err << "velmora-cli: cannot open the " << what << ": " << error.toStdString() << "\n";
+        err << "velmora-cli: " << vmp::translate(error) << " (" << device << ")\n";
         return kExitBadInput;
     }
     engine.setMonitoring(options.monitor.isNotEmpty());

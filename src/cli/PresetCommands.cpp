@@ -6,6 +6,7 @@
 
 #include "cli/CliCommands.h"
 #include "cli/PresetArguments.h"
+#include "i18n/Translation.h"
 #include "presets/ShareCode.h"
 
 namespace vmp::cli {
@@ -64,7 +65,7 @@ std::optional<DecodeRequest> parseDecodeRequest(const std::vector<std::string>& 
 int writePresetFile(const PresetInfo& preset, const juce::File& file, std::ostream& out, std::ostream& err) {
     const std::string path = file.getFullPathName().toStdString();
     if (const auto result = PresetStore::exportPreset(preset, file); result.failed())
-        return badInput(err, result.getErrorMessage().toStdString() + " (" + path + ")");
+        return badInput(err, vmp::translate(result.getErrorMessage()).toStdString() + " (" + path + ")");
     out << "wrote \"" << preset.name << "\" to " << path << "\n";
     return kExitOk;
 }
@@ -73,7 +74,7 @@ int decode(const std::vector<std::string>& args, std::ostream& out, std::ostream
     const auto request = parseDecodeRequest(args);
     if (!request) return badInput(err, std::string("usage: velmora-cli ") + kShareUsage);
     const DecodedShareCode decoded = decodeShareCode(request->code);
-    if (decoded.message.isNotEmpty()) return badInput(err, decoded.message.toStdString());
+    if (decoded.message.isNotEmpty()) return badInput(err, vmp::translate(decoded.message).toStdString());
     if (request->presetFile) return writePresetFile(decoded.preset, *request->presetFile, out, err);
     printPreset(decoded.preset, out);
     return kExitOk;
@@ -85,8 +86,9 @@ int runPresets(const std::vector<std::string>& args, std::ostream& out, std::ost
     if (!args.empty()) return badInput(err, "presets takes no arguments");
     for (const PresetInfo& preset : userPresetStore().listPresets()) {
         const juce::String kind = preset.isFactory ? "factory" : "user";
+        // A user's description is the user's own text; a factory one is the program's.
         out << preset.name.paddedRight(' ', kNameColumn) << " " << kind.paddedRight(' ', kKindColumn)
-            << preset.description << "\n";
+            << (preset.isFactory ? vmp::translate(preset.description) : preset.description) << "\n";
     }
     return kExitOk;
 }

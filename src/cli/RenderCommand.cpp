@@ -10,6 +10,7 @@
 #include "cli/AudioFiles.h"
 #include "cli/CliCommands.h"
 #include "cli/PresetArguments.h"
+#include "i18n/Translation.h"
 #include "presets/ShareCode.h"
 
 namespace vmp::cli {
@@ -61,7 +62,7 @@ std::string loadPreset(ChainParams& params, const std::string& option, const std
     }
     if (option == "--code") {
         const DecodedShareCode decoded = decodeShareCode(juce::String::fromUTF8(value.c_str()));
-        if (decoded.message.isNotEmpty()) return decoded.message.toStdString();
+        if (decoded.message.isNotEmpty()) return vmp::translate(decoded.message).toStdString();
         params = decoded.preset.params;
         return {};
     }

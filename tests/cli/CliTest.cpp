@@ -9,6 +9,7 @@
 #include "cli/BackupCommand.h"
 #include "cli/CliCommands.h"
 #include "cli/ExportCommand.h"
+#include "i18n/Translation.h"
 #include "presets/PresetFile.h"
 #include "presets/PresetStore.h"
 #include "presets/ShareCode.h"
@@ -35,10 +36,15 @@ struct ToolRun {
 };
 
 // The tool as its own process with config as its configuration folder, so
-// the real settings and presets are never touched.
-ToolRun runTool(const juce::File& config, const juce::StringArray& args) {
-    juce::StringArray command{"env", "HOME=" + config.getFullPathName(),
-                              "XDG_CONFIG_HOME=" + config.getFullPathName(), VMP_CLI_EXECUTABLE};
+// the real settings and presets are never touched. Its environment holds
+// only these and the given variables: without a locale it speaks English,
+// whatever the machine running the tests is set to.
+ToolRun runTool(const juce::File& config, const juce::StringArray& args,
+                const juce::StringArray& environment = {}) {
+    juce::StringArray command{"env", "-i", "HOME=" + config.getFullPathName(),
+                              "XDG_CONFIG_HOME=" + config.getFullPathName()};
+    command.addArray(environment);
+    command.add(VMP_CLI_EXECUTABLE);
     command.addArray(args);
     juce::ChildProcess process;
     if (!process.start(command)) return {-1, "cannot start " + command.joinIntoString(" ")};
@@ -46,6 +52,16 @@ ToolRun runTool(const juce::File& config, const juce::StringArray& args) {
     // The output ends before the process is reaped, and until then the exit code reads 0.
     if (!process.waitForProcessToFinish(10000)) return {-1, "still running after: " + output};
     return {static_cast<int>(process.getExitCode()), output};
+}
+
+// A program message as the tool prints it when the system's language is not
+// German. The test process itself stays German: its in-process runs expect
+// the texts as the program holds them.
+juce::String english(const juce::String& german) {
+    setLanguage("en");
+    const juce::String shown = vmp::translate(german);
+    setLanguage("de");
+    return shown;
 }
 
 const juce::String kNotACode =
@@ -212,13 +228,14 @@ TEST_F(CliExport, WritesTheMonoMixAsWavFlacOrMp3) {
         const ToolRun result = runTool(folder, {"export", input.getFullPathName(), output.getFullPathName()});
         ASSERT_EQ(result.exitCode, kExitOk) << name << ": " << result.output;
         if (output.hasFileExtension("mp3")) {
-            EXPECT_EQ(result.output.trimEnd(), "Exportiert (MP3, 192 kbit/s): " + output.getFullPathName());
+            EXPECT_EQ(result.output.trimEnd(),
+                      english("Exportiert (MP3, 192 kbit/s): ") + output.getFullPathName());
             // Half a second at 24000 bytes per second, plus the encoder's first and last frames.
             EXPECT_GE(output.getSize(), 12000) << result.output;
             EXPECT_LE(output.getSize(), 12000 + 4 * 576) << result.output;
             continue;
         }
-        EXPECT_EQ(result.output.trimEnd(), "Exportiert: " + output.getFullPathName());
+        EXPECT_EQ(result.output.trimEnd(), english("Exportiert: ") + output.getFullPathName());
         const auto written = readMonoRecording(output, 1);
         ASSERT_TRUE(written) << name;
         EXPECT_EQ(written->sampleRate, 48000.0) << name;
@@ -243,9 +260,10 @@ TEST_F(CliExport, BadInputExitsWithTwoAndLeavesNoOutput) {
          "cannot read audio"},
         {{"export", in, folder.getChildFile("out.ogg").getFullPathName()}, "must end in .wav, .flac or .mp3"},
         {{"export", in, folder.getChildFile("out").getFullPathName()}, "must end in .wav, .flac or .mp3"},
-        {{"export", in, noFolder.getChildFile("out.flac").getFullPathName()}, "Export fehlgeschlagen."},
+        {{"export", in, noFolder.getChildFile("out.flac").getFullPathName()},
+         english("Export fehlgeschlagen.")},
         {{"export", in, noFolder.getChildFile("out.mp3").getFullPathName()},
-         "MP3-Export fehlgeschlagen (Fehlercode 0x00000002)."},
+         english("MP3-Export fehlgeschlagen (Fehlercode 0x00000002).")},
     };
     for (const auto& [args, message] : cases) {
         const ToolRun result = runTool(folder, args);
@@ -300,13 +318,13 @@ TEST_F(CliBackup, WriteThenRestoreBringsSettingsAndPresetsBack) {
     const auto warmText = warm.loadFileAsString();
     const ToolRun written = runTool({"backup", "write", backup.getFullPathName()});
     ASSERT_EQ(written.exitCode, kExitOk) << written.output;
-    EXPECT_TRUE(written.output.contains("Sicherung gespeichert")) << written.output;
+    EXPECT_EQ(written.output.trimEnd(), english("Sicherung gespeichert: ") + backup.getFullPathName());
 
     writeSettings(R"(<VALUE name="theme" val="light"/><VALUE name="language" val="en"/>)");
     ASSERT_TRUE(warm.deleteFile());
     const ToolRun restored = runTool({"backup", "restore", backup.getFullPathName()});
     ASSERT_EQ(restored.exitCode, kExitOk) << restored.output;
-    EXPECT_TRUE(restored.output.contains("neu starten")) << restored.output;
+    EXPECT_EQ(restored.output.trimEnd(), english("Wiederhergestellt. Bitte Velmora Pro neu starten."));
 
     juce::PropertiesFile settings(settingsFile, {});
     const juce::StringArray keys{"theme", "language", "uiMode"}, values{"dark", "en", "2"};
@@ -335,7 +353,7 @@ TEST_F(CliBackup, BadInputExitsWithTwoAndChangesNothing) {
     const ToolRun unwritable =
         runTool({"backup", "write", config.getChildFile("no/such/b.json").getFullPathName()});
     EXPECT_EQ(unwritable.exitCode, kExitFailure) << unwritable.output;
-    EXPECT_TRUE(unwritable.output.contains("Sicherung fehlgeschlagen.")) << unwritable.output;
+    EXPECT_TRUE(unwritable.output.contains(english("Sicherung fehlgeschlagen."))) << unwritable.output;
     EXPECT_NE(run({"--help"}).out.find(kBackupUsage), std::string::npos);
 }
 
@@ -438,13 +456,13 @@ TEST_F(CliPresets, BadInputExitsWithTwoAndChangesNothing) {
         {{"share", "encode", "No Such Preset"}, "no preset named"},
         {{"share", "encode", notPreset.getFullPathName()}, "not a preset file"},
         {{"share", "decode"}, "usage"},
-        {{"share", "decode", "Hallo"}, kNotACode},
-        {{"share", "decode", "VMP1-AAAA"}, kDamagedCode},
-        {{"share", "decode", code.dropLastCharacters(4)}, kDamagedCode},
+        {{"share", "decode", "Hallo"}, english(kNotACode)},
+        {{"share", "decode", "VMP1-AAAA"}, english(kDamagedCode)},
+        {{"share", "decode", code.dropLastCharacters(4)}, english(kDamagedCode)},
         {{"share", "decode", code, "--to-preset-file"}, "usage"},
         {{"share", "decode", code, "--to-preset-file",
           config.getChildFile("no/such/x.vmpreset").getFullPathName()},
-         "Export fehlgeschlagen."},
+         english("Export fehlgeschlagen.")},
         {{"presets", "all"}, "no arguments"},
     };
     for (const auto& [args, message] : cases) {
@@ -503,7 +521,8 @@ TEST_F(CliCalibrate, PrintsTheReportAsJsonAndSavesTheSettingsAsAPreset) {
     ASSERT_TRUE(report.isObject()) << result.output;
     EXPECT_TRUE(static_cast<bool>(report["valid"]));
     EXPECT_NEAR(static_cast<double>(report["noiseFloorDb"]), -65.0, 0.3);
-    EXPECT_TRUE(report["notes"][0].toString().startsWith("Grundrauschen -65,0 dBFS"));
+    // The tool speaks English here, but the report is data: its notes stay as the program holds them.
+    EXPECT_TRUE(report["notes"][0].toString().startsWith("Grundrauschen -65,0 dBFS")) << result.output;
     const ChainParams params = chainParamsFromJson(report["params"]);
     EXPECT_EQ(report["params"].getDynamicObject()->getProperties().size(), static_cast<int>(fields().size()));
     EXPECT_FLOAT_EQ(params.input.gainDb, static_cast<float>(static_cast<double>(report["gainDb"])));
@@ -522,7 +541,7 @@ TEST_F(CliCalibrate, BadInputExitsWithTwo) {
     write(shortTake, std::vector<float>(48000, 0.001f));
     struct Case {
         juce::StringArray args;
-        const char* message;
+        juce::String message;
     };
     for (const Case& c :
          {Case{{"calibrate", silence.getFullPathName(), normal.getFullPathName()}, "usage:"},
@@ -532,18 +551,94 @@ TEST_F(CliCalibrate, BadInputExitsWithTwo) {
           Case{{"calibrate", other.getFullPathName(), normal.getFullPathName(), loud.getFullPathName()},
                "the same sample rate"},
           Case{{"calibrate", silence.getFullPathName(), shortTake.getFullPathName(), loud.getFullPathName()},
-               "Die Aufnahme war zu kurz."},
+               english(juce::String::fromUTF8(
+                   "Die Aufnahme war zu kurz. Bitte die Kalibrierung erneut starten."))},
           Case{{"calibrate", silence.getFullPathName(), normal.getFullPathName(), loud.getFullPathName(),
                 "--save-preset", "Natural Studio"},
-               "Werkspresets"},
+               english(juce::String::fromUTF8(
+                   "Werkspresets können nicht überschrieben werden – bitte einen anderen Namen wählen."))},
           Case{{"calibrate", silence.getFullPathName(), normal.getFullPathName(), loud.getFullPathName(),
                 "--fast"},
                "unknown option"}}) {
         const ToolRun result = runTool(config, c.args);
         EXPECT_EQ(result.exitCode, 2) << c.args.joinIntoString(" ");
-        EXPECT_TRUE(result.output.contains(juce::String::fromUTF8(c.message))) << result.output;
+        EXPECT_TRUE(result.output.contains(c.message)) << result.output;
     }
     EXPECT_FALSE(config.getChildFile("Velmora Pro/Presets/Natural Studio.vmpreset").exists());
+}
+
+// The framework takes the display language from the locale that LC_ALL, else
+// LC_IDENTIFICATION, else LANG names, and only when that locale exists. The
+// test builds a German and a US locale of its own, as a machine may have none.
+class CliLanguage : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(locales.createDirectory());
+        for (const char* name : {"de_DE", "en_US"}) {
+            juce::ChildProcess localedef;
+            const juce::File locale = locales.getChildFile(juce::String(name) + ".UTF-8");
+            ASSERT_TRUE(localedef.start({"localedef", "-i", name, "-f", "UTF-8", locale.getFullPathName()}));
+            const juce::String output = localedef.readAllProcessOutput();
+            ASSERT_TRUE(localedef.waitForProcessToFinish(60000)) << output;
+            ASSERT_TRUE(locale.getChildFile("LC_IDENTIFICATION").existsAsFile()) << output;
+        }
+        ASSERT_TRUE(notABackup.replaceWithText(R"({"format": "VelmoraPro-Preset"})"));
+    }
+    void TearDown() override { config.deleteRecursively(); }
+
+    juce::File config = test::uniqueTemporaryPath("vmp-cli-language");
+    juce::File locales = config.getChildFile("locales");
+    juce::File notABackup = config.getChildFile("backup.json");
+};
+
+TEST_F(CliLanguage, ProgramMessagesFollowTheSystemLanguage) {
+    struct Message {
+        juce::StringArray args;
+        int exitCode;
+        juce::String german, english;
+    };
+    const Message messages[] = {
+        {{"backup", "restore", notABackup.getFullPathName()},
+         kExitBadInput,
+         juce::String::fromUTF8("Keine gültige Sicherungsdatei."),
+         "Not a valid backup file."},
+        {{"share", "decode", "Hallo"},
+         kExitBadInput,
+         kNotACode,
+         "This is not a Velmora Pro code. It always starts with \"VMP1-\"."},
+        {{"presets"},
+         kExitOk,
+         juce::String::fromUTF8("Klar, ausgewogen und natürlich."),
+         "Clear, balanced and natural."},
+    };
+    struct Environment {
+        juce::StringArray variables;
+        bool german;
+    };
+    const Environment environments[] = {
+        {{"LANG=de_DE.UTF-8"}, true},
+        {{"LANG=en_US.UTF-8", "LC_ALL=de_DE.UTF-8"}, true},
+        {{"LANG=en_US.UTF-8", "LC_IDENTIFICATION=de_DE.UTF-8"}, true},
+        {{"LANG=en_US.UTF-8"}, false},
+        {{"LANG=de_DE.UTF-8", "LC_ALL=C"}, false},
+        {{"LANG=C", "LANGUAGE=de"}, false},  // the framework does not read LANGUAGE
+        {{}, false},
+        {{"LANG=de_AT.UTF-8"}, false},  // a locale the machine does not have tells nothing
+    };
+    for (const Environment& environment : environments) {
+        juce::StringArray variables{"LOCPATH=" + locales.getFullPathName()};
+        variables.addArray(environment.variables);
+        for (const Message& message : messages) {
+            const ToolRun result = runTool(config, message.args, variables);
+            const juce::String& shown = environment.german ? message.german : message.english;
+            const juce::String& other = environment.german ? message.english : message.german;
+            const auto what =
+                environment.variables.joinIntoString(" ") + " " + message.args.joinIntoString(" ");
+            EXPECT_EQ(result.exitCode, message.exitCode) << what << ": " << result.output;
+            EXPECT_TRUE(result.output.contains(shown)) << what << ": " << result.output;
+            EXPECT_FALSE(result.output.contains(other)) << what << ": " << result.output;
+        }
+    }
 }
 
 }  // namespace
