@@ -1,0 +1,240 @@
+// The real program with its real window on a display server of the test's
+// own (Xvfb), driven like a user would with xdotool, with a panel on a
+// private session bus that shows tray icons.
+#include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <unistd.h>
+
+#include <memory>
+
+#include "state/AppState.h"
+#include "tests/support/FakeBusService.h"
+#include "tests/support/PrivateSessionBus.h"
+#include "tests/support/ScopedEnvironmentVariable.h"
+#include "tests/support/Subprocess.h"
+#include "tests/support/TemporaryPath.h"
+
+namespace vmp {
+namespace {
+
+constexpr const char* kWatcherXml = R"xml(
+<node>
+  <interface name="org.kde.StatusNotifierWatcher">
+    <method name="RegisterStatusNotifierItem"><arg name="service" type="s" direction="in"/></method>
+    <property name="IsStatusNotifierHostRegistered" type="b" access="read"/>
+  </interface>
+</node>)xml";
+
+// A command's standard output, or nothing when it failed.
+std::optional<juce::String> runCommand(const juce::StringArray& command, int timeoutMs = 10000) {
+    juce::ChildProcess process;
+    if (!process.start(command, juce::ChildProcess::wantStdOut)) return std::nullopt;
+    auto output = process.readAllProcessOutput();
+    if (!process.waitForProcessToFinish(timeoutMs) || process.getExitCode() != 0) return std::nullopt;
+    return output;
+}
+
+// Polls until the check holds or the time is up.
+template <typename Check>
+bool eventually(Check check, int timeoutMs = 10000) {
+    const auto deadline = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(timeoutMs);
+    while (!check()) {
+        if (juce::Time::getMillisecondCounter() > deadline) return false;
+        juce::Thread::sleep(50);
+    }
+    return true;
+}
+
+class MainWindowTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        // A display number nobody else uses on this machine.
+        for (int number = 90 + getpid() % 100; number < 400 && display_ == nullptr; ++number) {
+            if (juce::File("/tmp/.X" + juce::String(number) + "-lock").exists()) continue;
+            auto server = std::make_unique<test::Subprocess>();
+            const juce::String name = ":" + juce::String(number);
+            // -noreset keeps the atoms below when the last client leaves.
+            if (!server->start({"Xvfb", name, "-screen", "0", "1600x1000x24", "-nolisten", "tcp", "-noreset"}))
+                continue;
+            const juce::File socket("/tmp/.X11-unix/X" + juce::String(number));
+            if (eventually([&] { return socket.exists() || !server->isRunning(); }, 10000) && server->isRunning()) {
+                xvfb_ = server.release();
+                display_ = new test::ScopedEnvironmentVariable("DISPLAY", name.toRawUTF8());
+                internWindowManagerAtoms();
+            }
+        }
+    }
+    // A desktop's window manager has made these atoms long before any program
+    // starts; the framework only asks for them, and without them offers no
+    // close request to its windows.
+    static void internWindowManagerAtoms() {
+        runCommand({"/usr/bin/python3", "-c",
+                    "from Xlib import display\n"
+                    "d = display.Display()\n"
+                    "for name in ('WM_PROTOCOLS', 'WM_DELETE_WINDOW', 'WM_TAKE_FOCUS', '_NET_WM_PING'):\n"
+                    "    d.intern_atom(name)\n"
+                    "d.flush()\n"});
+    }
+
+    static void TearDownTestSuite() {
+        delete display_;
+        display_ = nullptr;
+        if (xvfb_ != nullptr) xvfb_->terminate(3000);
+        delete xvfb_;
+        xvfb_ = nullptr;
+    }
+
+    void SetUp() override {
+        ASSERT_NE(display_, nullptr) << "Xvfb did not start";
+        ASSERT_TRUE(bus_.start());
+        ASSERT_TRUE(panel_.start());
+        ASSERT_TRUE(scratch_.getChildFile("run").createDirectory());
+        ASSERT_TRUE(dataFolder().createDirectory());
+    }
+
+    void TearDown() override {
+        if (program_ != nullptr) program_->terminate(5000);
+        scratch_.deleteRecursively();
+    }
+
+    juce::File dataFolder() const { return scratch_.getChildFile("config").getChildFile("Velmora Pro"); }
+
+    juce::PropertiesFile settings() const {
+        return juce::PropertiesFile(dataFolder().getChildFile(AppState::kSettingsFileName), AppState::settingsOptions());
+    }
+
+    std::unique_ptr<test::Subprocess> startProgram() const {
+        auto program = std::make_unique<test::Subprocess>();
+        if (!program->start({VMP_PROGRAM_PATH}, scratch_.getChildFile("output.txt"))) return nullptr;
+        return program;
+    }
+
+    // The program's visible windows, by X window id.
+    juce::StringArray visibleWindows() const {
+        const auto found = runCommand({"xdotool", "search", "--onlyvisible", "--name", "Velmora Pro"});
+        auto ids = juce::StringArray::fromLines(found.value_or(""));
+        ids.removeEmptyStrings();
+        return ids;
+    }
+
+    juce::String mainWindow() const {
+        const auto found = runCommand({"xdotool", "search", "--onlyvisible", "--name", "^Velmora Pro$"});
+        return found.value_or("").trim().upToFirstOccurrenceOf("\n", false, false);
+    }
+
+    // Asks the window to close as a window manager's close button does.
+    static bool requestClose(const juce::String& window) {
+        const juce::String script =
+            "from Xlib import display, X\n"
+            "from Xlib.protocol import event\n"
+            "d = display.Display()\n"
+            "w = d.create_resource_object('window', " + window + ")\n"
+            "protocols = d.intern_atom('WM_PROTOCOLS')\n"
+            "message = event.ClientMessage(window=w, client_type=protocols,\n"
+            "    data=(32, [d.intern_atom('WM_DELETE_WINDOW'), X.CurrentTime, 0, 0, 0]))\n"
+            "w.send_event(message)\n"
+            "d.flush()\n";
+        return runCommand({"/usr/bin/python3", "-c", script}).has_value();
+    }
+
+    // One pixel of the window as the screen shows it now.
+    static juce::Colour pixelOf(const juce::String& window, int x, int y) {
+        const auto text = runCommand({"import", "-window", window, "-depth", "8", "-crop",
+                                      "1x1+" + juce::String(x) + "+" + juce::String(y), "txt:-"});
+        // "0,0: (255,255,255)  #FFFFFF  white"
+        const auto hex = text.value_or("").fromLastOccurrenceOf("#", false, false).substring(0, 6);
+        return juce::Colour(static_cast<juce::uint32>(0xFF000000u | hex.getHexValue32()));
+    }
+
+    juce::File scratch_ = test::uniqueTemporaryPath("vmp-window");
+    test::ScopedEnvironmentVariable config_{"XDG_CONFIG_HOME",
+                                            scratch_.getChildFile("config").getFullPathName().toRawUTF8()};
+    test::ScopedEnvironmentVariable runtime_{"XDG_RUNTIME_DIR",
+                                             scratch_.getChildFile("run").getFullPathName().toRawUTF8()};
+    test::ScopedEnvironmentVariable noAudioServer_{"PULSE_SERVER", "unix:/nonexistent"};
+    test::PrivateSessionBus bus_;
+    test::FakeBusService panel_{"org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher", kWatcherXml,
+                                [](const std::string&, GVariant*, GDBusMethodInvocation* call) {
+                                    g_dbus_method_invocation_return_value(call, nullptr);
+                                },
+                                [](const std::string&) { return g_variant_new_boolean(TRUE); }};
+    std::unique_ptr<test::Subprocess> program_;
+
+    static test::Subprocess* xvfb_;
+    static test::ScopedEnvironmentVariable* display_;
+};
+
+test::Subprocess* MainWindowTest::xvfb_ = nullptr;
+test::ScopedEnvironmentVariable* MainWindowTest::display_ = nullptr;
+
+TEST_F(MainWindowTest, OpensWhereItWasNavigatesMutesAndClosesToTheTray) {
+    {
+        auto stored = settings();
+        stored.setValue("windowState", "140 90 1320 860");
+        stored.setValue("autostartDefaultApplied", true);
+        ASSERT_TRUE(stored.save());
+    }
+    program_ = startProgram();
+    ASSERT_NE(program_, nullptr);
+    juce::String window;
+    ASSERT_TRUE(eventually([&] { return (window = mainWindow()).isNotEmpty(); }, 20000));
+
+    const auto geometry = runCommand({"xdotool", "getwindowgeometry", "--shell", window}).value_or("");
+    EXPECT_TRUE(geometry.contains("X=140\nY=90\nWIDTH=1320\nHEIGHT=860")) << geometry;
+
+    // Simple mode: "Presets" is the fifth button; its free right end is tinted once selected.
+    // The side bar's surface, once the window has painted itself.
+    const juce::Colour before = juce::Colours::white;
+    ASSERT_TRUE(eventually([&] { return pixelOf(window, 200, 269) == before; }));
+    ASSERT_TRUE(runCommand({"xdotool", "mousemove", "--window", window, "100", "269", "click", "1"}));
+    EXPECT_TRUE(eventually([&] { return pixelOf(window, 200, 269) != before; }, 3000));
+
+    ASSERT_TRUE(runCommand({"xdotool", "windowfocus", "--sync", window}));
+    ASSERT_TRUE(runCommand({"xdotool", "key", "--clearmodifiers", "ctrl+m"}));
+    EXPECT_TRUE(eventually([&] {
+        return static_cast<double>(juce::JSON::parse(settings().getValue("state"))["params"]["input.mute"]) == 1.0;
+    }));
+
+    ASSERT_TRUE(requestClose(window));
+    // Hidden, still running, and the hint box is the only window left.
+    EXPECT_TRUE(eventually([&] { return mainWindow().isEmpty(); }));
+    EXPECT_TRUE(program_->isRunning());
+    EXPECT_TRUE(eventually([&] { return settings().getBoolValue("trayHintShown"); }));
+    EXPECT_EQ(visibleWindows().size(), 1);
+    for (const auto& hint : visibleWindows()) requestClose(hint);
+    EXPECT_TRUE(eventually([&] { return visibleWindows().isEmpty(); }));
+
+    // A second start brings the window back where it was, and hands over.
+    auto second = startProgram();
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->waitForExit(10000), 0);
+    ASSERT_TRUE(eventually([&] { return (window = mainWindow()).isNotEmpty(); }));
+    EXPECT_TRUE(runCommand({"xdotool", "getwindowgeometry", "--shell", window}).value_or("").contains("X=140\nY=90"));
+
+    // The second close shows no hint.
+    ASSERT_TRUE(requestClose(window));
+    EXPECT_TRUE(eventually([&] { return mainWindow().isEmpty(); }));
+    juce::Thread::sleep(1500);
+    EXPECT_TRUE(visibleWindows().isEmpty());
+    EXPECT_TRUE(program_->isRunning());
+    EXPECT_EQ(program_->terminate(5000), 0);
+}
+
+TEST_F(MainWindowTest, ClosingWithoutCloseToTrayEndsTheProgram) {
+    {
+        auto stored = settings();
+        stored.setValue("closeToTray", false);
+        stored.setValue("autostartDefaultApplied", true);
+        ASSERT_TRUE(stored.save());
+    }
+    program_ = startProgram();
+    ASSERT_NE(program_, nullptr);
+    juce::String window;
+    ASSERT_TRUE(eventually([&] { return (window = mainWindow()).isNotEmpty(); }, 20000));
+    ASSERT_TRUE(requestClose(window));
+    EXPECT_EQ(program_->waitForExit(10000), 0);
+    EXPECT_TRUE(settings().getValue("windowState").isNotEmpty());
+}
+
+}  // namespace
+}  // namespace vmp
