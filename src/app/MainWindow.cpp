@@ -5,6 +5,20 @@
 #include "ui/main/Logo.h"
 
 namespace vmp {
+namespace {
+
+// Linux desktops have panels, not a task bar.
+#if JUCE_WINDOWS
+const char* const kTrayHint =
+    "Deine Stimme wird im Hintergrund weiter verarbeitet. Über das Symbol im Infobereich der Taskleiste öffnest "
+    "du das Fenster wieder oder beendest das Programm.";
+#else
+const char* const kTrayHint =
+    "Deine Stimme wird im Hintergrund weiter verarbeitet. Über das Symbol im Infobereich öffnest du das Fenster "
+    "wieder oder beendest das Programm.";
+#endif
+
+}  // namespace
 
 MainWindow::MainWindow(AppState& state, std::function<void()> onHidden, std::function<bool()> trayAvailable)
     : juce::DocumentWindow(VelmoraApplication::kName, ui::palette().background, juce::DocumentWindow::allButtons),
@@ -53,9 +67,7 @@ void MainWindow::showTrayHintOnce() {
     settings.setValue("trayHintShown", true);
     juce::AlertWindow::showMessageBoxAsync(
         juce::MessageBoxIconType::InfoIcon, juce::String::fromUTF8("Velmora Pro läuft weiter"),
-        juce::String::fromUTF8("Deine Stimme wird im Hintergrund weiter verarbeitet. Über das Symbol im "
-                               "Infobereich der Taskleiste öffnest du das Fenster wieder oder beendest das "
-                               "Programm."));
+        juce::String::fromUTF8(kTrayHint));
 }
 
 }  // namespace vmp
