@@ -10,7 +10,8 @@ namespace vmp {
 // translate when it is drawn or printed.
 
 // Message thread (and the command-line tool's one thread): the text to show
-// in the active language. The result cache is not locked.
+// in the active language. The result cache is not locked. Call it as
+// vmp::translate: a juce::String argument also brings juce::translate in.
 juce::String translate(const juce::String& text);
 
 // Any thread: English for exactly "en", German for everything else.
