@@ -285,4 +285,8 @@ std::size_t translationCacheSize() {
     return resultCache().size();
 }
 
+void forEachCachedTranslation(const std::function<void(const juce::String&, const juce::String&)>& visit) {
+    for (const auto& [text, result] : resultCache()) visit(text, result);
+}
+
 }  // namespace vmp

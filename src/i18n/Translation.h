@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cstddef>
+#include <functional>
 
 namespace vmp {
 
@@ -25,5 +26,8 @@ juce::String systemDefaultLanguage();
 // For tests and diagnostics, message thread: how many texts the result cache
 // of translate holds.
 std::size_t translationCacheSize();
+// Every text translate has answered since the cache was last emptied, with
+// its answer: a test finds the texts the dictionary still lacks.
+void forEachCachedTranslation(const std::function<void(const juce::String& text, const juce::String& result)>& visit);
 
 }  // namespace vmp
