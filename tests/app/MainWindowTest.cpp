@@ -7,7 +7,11 @@
 
 #include <memory>
 
+#include "app/WindowHost.h"
+#include "engine/AudioEngine.h"
 #include "state/AppState.h"
+#include "ui/look/Palette.h"
+#include "ui/look/Theme.h"
 #include "tests/support/FakeBusService.h"
 #include "tests/support/PrivateSessionBus.h"
 #include "tests/support/ScopedEnvironmentVariable.h"
@@ -71,7 +75,11 @@ class MainWindowTest : public ::testing::Test {
         runCommand({"/usr/bin/python3", "-c",
                     "from Xlib import display\n"
                     "d = display.Display()\n"
-                    "for name in ('WM_PROTOCOLS', 'WM_DELETE_WINDOW', 'WM_TAKE_FOCUS', '_NET_WM_PING'):\n"
+                    "for name in ('WM_PROTOCOLS', 'WM_DELETE_WINDOW', 'WM_TAKE_FOCUS', 'WM_STATE', 'WM_CHANGE_STATE',\n"
+                    "             '_NET_WM_PING', '_NET_FRAME_EXTENTS', '_NET_WM_STATE', '_NET_WM_STATE_HIDDEN',\n"
+                    "             '_NET_WM_STATE_FULLSCREEN', '_NET_WM_ALLOWED_ACTIONS', '_NET_WM_WINDOW_TYPE',\n"
+                    "             '_NET_WM_WINDOW_TYPE_NORMAL', '_NET_WM_WINDOW_TYPE_COMBO', '_NET_WORKAREA',\n"
+                    "             '_MOTIF_WM_HINTS'):\n"
                     "    d.intern_atom(name)\n"
                     "d.flush()\n"});
     }
@@ -234,6 +242,36 @@ TEST_F(MainWindowTest, ClosingWithoutCloseToTrayEndsTheProgram) {
     ASSERT_TRUE(requestClose(window));
     EXPECT_EQ(program_->waitForExit(10000), 0);
     EXPECT_TRUE(settings().getValue("windowState").isNotEmpty());
+}
+
+// In this process: a theme change rebuilds the window, which comes back on
+// the page it showed; a hidden window is only thrown away.
+TEST_F(MainWindowTest, RebuildKeepsTheShownPageWithTheNewTheme) {
+    juce::ScopedJuceInitialiser_GUI gui;
+    AudioEngine engine;
+    AppState state(engine, dataFolder());
+    juce::LookAndFeel_V4 lookAndFeel;
+    WindowHost host(
+        state, [&] { ui::applyThemeFromSettings(state.settings(), lookAndFeel, [] { return false; }); },
+        [] { return true; });
+
+    host.showMainWindow();
+    ASSERT_NE(host.window(), nullptr);
+    host.window()->mainComponent().showPage(7);
+    state.setTheme("dark");
+    host.rebuildInterface();
+    ASSERT_NE(host.window(), nullptr);
+    // A new window, made with the new palette.
+    EXPECT_EQ(host.window()->getBackgroundColour(), juce::Colour(0xFF17191E));
+    EXPECT_TRUE(host.window()->isVisible());
+    EXPECT_EQ(host.window()->mainComponent().currentPage(), 7);
+    EXPECT_TRUE(ui::palette().isDark);
+
+    host.window()->setVisible(false);
+    state.setTheme("light");
+    host.rebuildInterface();
+    EXPECT_EQ(host.window(), nullptr);
+    EXPECT_FALSE(ui::palette().isDark);
 }
 
 }  // namespace
