@@ -17,7 +17,7 @@ int PlaceholderPage::contentHeightFor(int width) {
 void PlaceholderPage::Heading::paint(juce::Graphics& g) {
     g.setColour(palette().text);
     g.setFont(uiFont(22.0f, true));
-    g.drawText(translate(title_), getLocalBounds(), juce::Justification::centredLeft, true);
+    g.drawText(vmp::translate(title_), getLocalBounds(), juce::Justification::centredLeft, true);
 }
 
 }  // namespace vmp::ui
