@@ -1,0 +1,23 @@
+#include "SessionBusAddress.h"
+
+#include <gio/gio.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+namespace vmp {
+
+std::string sessionBusAddress() {
+    if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address != nullptr && *address != 0)
+        return address;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime == nullptr || *runtime == 0) return {};
+    const std::string socket = std::string(runtime) + "/bus";
+    if (access(socket.c_str(), F_OK) != 0) return {};
+    gchar* escaped = g_dbus_address_escape_value(socket.c_str());
+    const std::string address = std::string("unix:path=") + escaped;
+    g_free(escaped);
+    return address;
+}
+
+}  // namespace vmp
