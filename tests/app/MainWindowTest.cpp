@@ -5,6 +5,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <unistd.h>
 
+#include <map>
 #include <memory>
 
 #include "app/WindowHost.h"
@@ -111,6 +112,14 @@ class MainWindowTest : public ::testing::Test {
         return juce::PropertiesFile(dataFolder().getChildFile(AppState::kSettingsFileName), AppState::settingsOptions());
     }
 
+    // Settings as an earlier run left them; autostart was applied then.
+    void storeSettings(const std::map<juce::String, juce::var>& values) const {
+        auto stored = settings();
+        stored.setValue("autostartDefaultApplied", true);
+        for (const auto& [key, value] : values) stored.setValue(key, value);
+        ASSERT_TRUE(stored.save());
+    }
+
     std::unique_ptr<test::Subprocess> startProgram() const {
         auto program = std::make_unique<test::Subprocess>();
         if (!program->start({VMP_PROGRAM_PATH}, scratch_.getChildFile("output.txt"))) return nullptr;
@@ -176,12 +185,7 @@ test::Subprocess* MainWindowTest::xvfb_ = nullptr;
 test::ScopedEnvironmentVariable* MainWindowTest::display_ = nullptr;
 
 TEST_F(MainWindowTest, OpensWhereItWasNavigatesMutesAndClosesToTheTray) {
-    {
-        auto stored = settings();
-        stored.setValue("windowState", "140 90 1320 860");
-        stored.setValue("autostartDefaultApplied", true);
-        ASSERT_TRUE(stored.save());
-    }
+    storeSettings({{"windowState", "140 90 1320 860"}});
     program_ = startProgram();
     ASSERT_NE(program_, nullptr);
     juce::String window;
@@ -229,12 +233,7 @@ TEST_F(MainWindowTest, OpensWhereItWasNavigatesMutesAndClosesToTheTray) {
 }
 
 TEST_F(MainWindowTest, ClosingWithoutCloseToTrayEndsTheProgram) {
-    {
-        auto stored = settings();
-        stored.setValue("closeToTray", false);
-        stored.setValue("autostartDefaultApplied", true);
-        ASSERT_TRUE(stored.save());
-    }
+    storeSettings({{"closeToTray", false}});
     program_ = startProgram();
     ASSERT_NE(program_, nullptr);
     juce::String window;
