@@ -96,7 +96,6 @@ class MainWindowTest : public ::testing::Test {
     void SetUp() override {
         ASSERT_NE(display_, nullptr) << "Xvfb did not start";
         ASSERT_TRUE(bus_.start());
-        ASSERT_TRUE(panel_.start());
         ASSERT_TRUE(scratch_.getChildFile("run").createDirectory());
         ASSERT_TRUE(dataFolder().createDirectory());
     }
@@ -185,6 +184,7 @@ test::Subprocess* MainWindowTest::xvfb_ = nullptr;
 test::ScopedEnvironmentVariable* MainWindowTest::display_ = nullptr;
 
 TEST_F(MainWindowTest, OpensWhereItWasNavigatesMutesAndClosesToTheTray) {
+    ASSERT_TRUE(panel_.start());
     storeSettings({{"windowState", "140 90 1320 860"}});
     program_ = startProgram();
     ASSERT_NE(program_, nullptr);
@@ -233,6 +233,7 @@ TEST_F(MainWindowTest, OpensWhereItWasNavigatesMutesAndClosesToTheTray) {
 }
 
 TEST_F(MainWindowTest, ClosingWithoutCloseToTrayEndsTheProgram) {
+    ASSERT_TRUE(panel_.start());
     storeSettings({{"closeToTray", false}});
     program_ = startProgram();
     ASSERT_NE(program_, nullptr);
@@ -241,6 +242,20 @@ TEST_F(MainWindowTest, ClosingWithoutCloseToTrayEndsTheProgram) {
     ASSERT_TRUE(requestClose(window));
     EXPECT_EQ(program_->waitForExit(10000), 0);
     EXPECT_TRUE(settings().getValue("windowState").isNotEmpty());
+}
+
+// A desktop without a notification area could never bring a hidden window
+// back: closing ends the program instead, and the log says why.
+TEST_F(MainWindowTest, WithoutATrayHostClosingEndsTheProgram) {
+    storeSettings({});
+    program_ = startProgram();
+    ASSERT_NE(program_, nullptr);
+    juce::String window;
+    ASSERT_TRUE(eventually([&] { return (window = mainWindow()).isNotEmpty(); }, 20000));
+    ASSERT_TRUE(requestClose(window));
+    EXPECT_EQ(program_->waitForExit(10000), 0);
+    EXPECT_TRUE(dataFolder().getChildFile("velmora.log").loadFileAsString().contains(juce::String::fromUTF8(
+        "Kein Symbol im Infobereich verfügbar – Schließen des Fensters beendet das Programm.")));
 }
 
 // In this process: a theme change rebuilds the window, which comes back on
