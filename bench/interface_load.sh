@@ -47,21 +47,36 @@ cat >"$XDG_CONFIG_HOME/Velmora Pro/Velmora Pro.settings" <<XML
   <VALUE name="autostartDefaultApplied" val="1"/>
 </PROPERTIES>
 XML
+# The program's CPU time over a while, in per cent of one core.
+measure_cpu() {
+  local pid=$1 ticks before after
+  ticks=$(getconf CLK_TCK)
+  before=$(awk '{print $14 + $15}' "/proc/$pid/stat")
+  sleep "$seconds"
+  after=$(awk '{print $14 + $15}' "/proc/$pid/stat")
+  echo "scale=2; 100 * ($after - $before) / $ticks / $seconds" | bc
+}
+
+# First without a window: what the voice chain and the devices cost alone.
+env -u DISPLAY "$program" >/dev/null 2>&1 &
+app=$!
+pids+=("$app")
+sleep 5
+echo "without window: $(measure_cpu "$app") % of one core over ${seconds} s, $(awk '/^VmRSS/ {print int($2 / 1024)}' "/proc/$app/status") MiB resident"
+kill "$app"
+wait "$app" 2>/dev/null || true
+
 DISPLAY=$display "$program" >/dev/null 2>&1 &
 app=$!
 pids+=("$app")
 sleep 5  # start-up, devices, first paint
+echo "window on the dashboard: $(measure_cpu "$app") % of one core over ${seconds} s, $(awk '/^VmRSS/ {print int($2 / 1024)}' "/proc/$app/status") MiB resident"
+kill "$app"
+wait "$app" 2>/dev/null || true
 
-ticks=$(getconf CLK_TCK)
-cpu_ticks() { awk '{print $14 + $15}' "/proc/$app/stat"; }
-before=$(cpu_ticks)
-sleep "$seconds"
-after=$(cpu_ticks)
-rss_kib=$(awk '/^VmRSS/ {print $2}' "/proc/$app/status")
-echo "window on the dashboard: $(echo "scale=2; 100 * ($after - $before) / $ticks / $seconds" | bc) % of one core over ${seconds} s"
-echo "resident memory: $((rss_kib / 1024)) MiB"
-
+mkdir -m 700 "$scratch/shots-run"
 start=$(date +%s.%N)
-env -u DISPLAY XDG_CONFIG_HOME="$scratch/shots-config" "$program" "--screenshots=$scratch/shots" >/dev/null 2>&1 || true
+env -u DISPLAY XDG_CONFIG_HOME="$scratch/shots-config" XDG_RUNTIME_DIR="$scratch/shots-run" \
+  "$program" "--screenshots=$scratch/shots" >/dev/null 2>&1 || true
 end=$(date +%s.%N)
 echo "screenshot mode: $(ls "$scratch/shots" | wc -l) pictures in $(echo "$end - $start" | bc) s"
