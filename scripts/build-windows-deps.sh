@@ -160,6 +160,13 @@ build_libjpeg() {
   # boolean as unsigned char: the library's Windows configuration must agree.
   grep -q 'typedef unsigned char boolean;' "$prefix/include/jconfig.h" ||
     { echo "jconfig.h does not declare boolean as unsigned char" >&2; return 1; }
+  # The loader includes jpeglib.h inside a namespace of its own after
+  # windows.h, so the guard that skips the typedef when rpcndr.h was read
+  # would leave that namespace without boolean; the type is the same.
+  sed -i '/^#ifndef __RPCNDR_H__/{N;N;s/^#ifndef __RPCNDR_H__[^\n]*\n\(typedef unsigned char boolean;\)\n#endif/\1/}' \
+    "$prefix/include/jconfig.h"
+  ! grep -q '__RPCNDR_H__' "$prefix/include/jconfig.h" ||
+    { echo "jconfig.h still guards boolean" >&2; return 1; }
   # The framework's loader reaches into the decompressor's internals.
   install -m 644 "$src/jpegint.h" "$prefix/include/"
 }
@@ -234,7 +241,7 @@ keep_for_machine() {
 
 [ -f /usr/$host/lib/libz.a ] || { echo "libz-mingw-w64-dev is missing: run scripts/setup.sh" >&2; exit 1; }
 
-library libjpeg libjpeg-turbo 2 build_libjpeg
+library libjpeg libjpeg-turbo 3 build_libjpeg
 library libpng libpng1.6 1 build_libpng
 library libogg libogg 1 build_libogg
 library libvorbis libvorbis 1 build_libvorbis
