@@ -11,9 +11,14 @@ juce::String screenshotFolder(const juce::String& commandLine) {
     const auto rest = commandLine.substring(start + option.length());
     const auto end = rest.indexOf(" --");
     auto folder = end < 0 ? rest : rest.substring(0, end);
-    for (const auto* quote : {"\"", "'"})
+    for (const auto* quote : {"\"", "'"}) {
         if (folder.length() >= 2 && folder.startsWith(quote) && folder.endsWith(quote))
             return folder.substring(1, folder.length() - 1);
+        // The framework joins the arguments of a Linux start into one text and
+        // quotes each that holds a space, the option's name included.
+        if (start > 0 && commandLine.substring(start - 1, start) == quote && folder.endsWith(quote))
+            return folder.dropLastCharacters(1);
+    }
     return folder;
 }
 

@@ -119,7 +119,7 @@ std::vector<TrayMenuItem> TrayIcon::buildMenu() {
     presets.text = vmp::translate("Preset");
     for (const auto& preset : state_.presetStore().listPresets()) {
         TrayMenuItem item;
-        item.text = vmp::translate(preset.name);
+        item.text = translateName(preset.name);
         item.checkable = true;
         item.ticked = preset.name == state_.presetName();
         item.action = [this, preset] { state_.applyPreset(preset); };

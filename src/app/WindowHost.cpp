@@ -21,6 +21,8 @@ void WindowHost::showMainWindow() {
     window_->setVisible(true);
     if (window_->isMinimised()) window_->setMinimised(false);
     window_->toFront(true);
+    // Ctrl+M works at once, before any click inside.
+    window_->mainComponent().grabKeyboardFocus();
 }
 
 // A hidden window costs memory and refreshes nothing; the next show builds a new one.

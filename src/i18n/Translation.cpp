@@ -266,6 +266,12 @@ juce::String translate(const juce::String& text) {
     return result;
 }
 
+juce::String translateName(const juce::String& name) {
+    if (!englishMode.load()) return name;
+    const juce::String* english = englishFor(name);
+    return english != nullptr ? *english : name;
+}
+
 void setLanguage(const juce::String& code) {
     englishMode.exchange(code == "en");
 }

@@ -15,6 +15,11 @@ namespace vmp {
 // vmp::translate: a juce::String argument also brings juce::translate in.
 juce::String translate(const juce::String& text);
 
+// Message thread: a name (a preset's, say) in the active language. Only a
+// name that is a dictionary entry as a whole changes, so a user's own name
+// never comes back half translated by the rules for composite texts.
+juce::String translateName(const juce::String& name);
+
 // Any thread: English for exactly "en", German for everything else.
 void setLanguage(const juce::String& code);
 bool isEnglish();

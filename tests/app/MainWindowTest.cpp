@@ -240,7 +240,9 @@ TEST_F(MainWindowTest, ClosingWithoutCloseToTrayEndsTheProgram) {
     juce::String window;
     ASSERT_TRUE(eventually([&] { return (window = mainWindow()).isNotEmpty(); }, 20000));
     ASSERT_TRUE(requestClose(window));
-    EXPECT_EQ(program_->waitForExit(10000), 0);
+    EXPECT_EQ(program_->waitForExit(10000), 0)
+        << dataFolder().getChildFile("velmora.log").loadFileAsString()
+        << scratch_.getChildFile("output.txt").loadFileAsString();
     EXPECT_TRUE(settings().getValue("windowState").isNotEmpty());
 }
 

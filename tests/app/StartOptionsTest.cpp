@@ -37,6 +37,7 @@ INSTANTIATE_TEST_SUITE_P(
                            false},
                       Case{"--screenshots=/tmp/a-b--c", "/tmp/a-b--c", false, false, false, false, false},
                       Case{"--screenshots=\"half", "\"half", false, false, false, false, false},
+                      Case{"\"--screenshots=/tmp/a b\" --lang=en", "/tmp/a b", false, false, true, false, false},
                       Case{"--updated --update-failed", "", false, false, false, true, true},
                       Case{"--update-failed", "", false, false, false, false, true}));
 

@@ -106,6 +106,23 @@ TEST_F(TranslationTest, TheCacheIsEmptiedWhenItHoldsMoreThan4000TextsAndResultsS
     EXPECT_EQ(translationCacheSize(), 2u);
 }
 
+TEST_F(TranslationTest, NamesChangeOnlyAsWholeEntries) {
+    struct Case {
+        const char* name;
+        const char* english;
+    };
+    const Case cases[] = {
+        {"Kalibriert", "Calibrated"},
+        {"Kalibriert, Fehler: laut", "Kalibriert, Fehler: laut"},  // the rules would make "Calibrated, Error: laut"
+        {"Mikrofon.", "Mikrofon."},
+        {"Mein Klang", "Mein Klang"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(translateName(juce::String::fromUTF8(c.name)), juce::String::fromUTF8(c.name)) << c.name;
+    setLanguage("en");
+    for (const auto& c : cases)
+        EXPECT_EQ(translateName(juce::String::fromUTF8(c.name)), juce::String::fromUTF8(c.english)) << c.name;
+}
+
 TEST_F(TranslationTest, OnlyTheExactCodeEnSelectsEnglish) {
     const struct {
         const char* code;

@@ -80,6 +80,8 @@ void MainComponent::showPage(int index) {
     }
     page(index).parametersChanged();
     resized();
+    // Same bounds as before: the framework would not lay the content out again.
+    page(index).resized();
 }
 
 void MainComponent::updateNavVisibility() {

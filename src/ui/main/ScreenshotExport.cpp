@@ -37,8 +37,8 @@ void exportScreenshots(AppState& state, const juce::File& folder) {
             writePicture(component, folder.getChildFile(juce::String(kPages[static_cast<std::size_t>(i)].id) + ".png"));
         }
         component.showPage(kCalibrationPage);
-        if (component.page(kCalibrationPage).showDemonstrationResult()) {
-            component.resized();
+        if (auto& calibration = component.page(kCalibrationPage); calibration.showDemonstrationResult()) {
+            calibration.resized();
             writePicture(component, folder.getChildFile("kalibrierung-ergebnis.png"));
         }
     }

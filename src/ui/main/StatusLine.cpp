@@ -14,8 +14,7 @@ juce::String shortDeviceName(const juce::String& name) {
 
 juce::String StatusLine::displayText() const {
     if (!route) return vmp::translate(message);
-    // Factory preset names have dictionary entries; user names pass unchanged.
-    return device + juce::String::fromUTF8("  →  ") + vmp::translate(preset) + vmp::translate(message);
+    return device + juce::String::fromUTF8("  →  ") + translateName(preset) + vmp::translate(message);
 }
 
 StatusLine makeStatusLine(const EngineStatus& status, bool muted, bool cableRouted, const juce::String& presetName) {
