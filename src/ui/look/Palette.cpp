@@ -69,8 +69,14 @@ void applyTheme(bool dark, juce::Colour accent) {
 }
 
 juce::Font uiFont(float height, bool bold) {
-    return juce::Font(juce::Font::getDefaultSansSerifFontName(), height,
-                      bold ? juce::Font::bold : juce::Font::plain);
+#if JUCE_WINDOWS
+    // The framework's Windows default (Verdana) has no arrows or minus sign,
+    // and its text drawing there does not fall back to another face.
+    static const juce::String face = "Segoe UI";
+#else
+    static const juce::String face = juce::Font::getDefaultSansSerifFontName();
+#endif
+    return juce::Font(face, height, bold ? juce::Font::bold : juce::Font::plain);
 }
 
 }  // namespace vmp::ui
