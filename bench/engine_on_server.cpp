@@ -5,6 +5,8 @@
 //     leaves the virtual cable, beside the engine's own latencyToCableMs and
 //     beside the server's module-loopback from the same microphone to a second
 //     sink, timed by the same probes in the same run.
+//   engine_on_server status [--buffer N]
+//     times AudioEngine::getStatus with the devices open.
 //   engine_on_server soak SECONDS [--buffer N]
 //     The default chain runs a tone from the microphone into the cable while a
 //     second process keeps one core busy; prints underruns, overflows, latency
@@ -252,9 +254,33 @@ int soak(test::PulseAudioServer& server, double seconds, int buffer) {
     return 0;
 }
 
+// The status snapshot pages take up to 24 times a second: its cost with the
+// microphone and the cable open on the server.
+int measureStatus(int buffer) {
+    AudioEngine engine;
+    openEngine(engine, buffer);
+    runMessageLoop(1500);
+    constexpr int kCalls = 20000;
+    std::vector<double> micros;
+    micros.reserve(kCalls);
+    int open = 0;
+    for (int i = 0; i < kCalls; ++i) {
+        const double start = juce::Time::getMillisecondCounterHiRes();
+        const EngineStatus status = engine.getStatus();
+        micros.push_back((juce::Time::getMillisecondCounterHiRes() - start) * 1000.0);
+        open += status.inputOpen && status.cableOpen ? 1 : 0;
+    }
+    std::sort(micros.begin(), micros.end());
+    std::printf("getStatus with microphone and cable open (%d of %d calls saw both): median %.2f us, "
+                "99th percentile %.2f us, max %.2f us\n",
+                open, kCalls, micros[micros.size() / 2], micros[micros.size() * 99 / 100], micros.back());
+    return 0;
+}
+
 int usage() {
     std::cerr << "usage: engine_on_server latency [--buffer N]\n"
-                 "       engine_on_server soak SECONDS [--buffer N]\n";
+                 "       engine_on_server soak SECONDS [--buffer N]\n"
+                 "       engine_on_server status [--buffer N]\n";
     return 2;
 }
 
@@ -266,7 +292,7 @@ int run(const std::vector<std::string>& args) {
     if (args[0] == "soak") {
         if (args.size() < 2 || (seconds = std::atof(args[1].c_str())) <= 0.0) return usage();
         next = 2;
-    } else if (args[0] != "latency") {
+    } else if (args[0] != "latency" && args[0] != "status") {
         return usage();
     }
     if (next < args.size() && (args.size() != next + 2 || args[next] != "--buffer" ||
@@ -278,7 +304,9 @@ int run(const std::vector<std::string>& args) {
         std::cerr << "cannot start a PulseAudio server\n";
         return 1;
     }
-    const int result = args[0] == "soak" ? soak(server, seconds, buffer) : measureLatency(server, buffer);
+    const int result = args[0] == "soak"     ? soak(server, seconds, buffer)
+                       : args[0] == "status" ? measureStatus(buffer)
+                                             : measureLatency(server, buffer);
     juce::MessageManager::deleteInstance();
     return result;
 }

@@ -6,6 +6,9 @@
 
 #include "tests/ui/look/LookTestSupport.h"
 #include "ui/look/Palette.h"
+#if JUCE_WINDOWS
+#include "tests/platform/windows/UnderWine.h"
+#endif
 
 namespace vmp::ui {
 namespace {
@@ -160,6 +163,11 @@ std::vector<juce::TextButton*> textButtons(juce::AlertWindow& window) {
 }
 
 TEST_F(StudioLook, AMessageBoxHasAMarginOf25PxAroundTheFrameworksLayout) {
+    // The framework's Windows window code finds no DXGI factory in Wine's
+    // display-less prefix and crashes while it sets up a screen.
+#if JUCE_WINDOWS
+    if (::vmp::test::runningUnderWine()) GTEST_SKIP() << "needs a Windows display, which Wine here lacks";
+#endif
     ScopedTestScreen screen;
     for (const int buttons : {1, 2, 3}) {
         SCOPED_TRACE(buttons);
@@ -183,6 +191,11 @@ TEST_F(StudioLook, AMessageBoxHasAMarginOf25PxAroundTheFrameworksLayout) {
 }
 
 TEST_F(StudioLook, AMessageBoxIsBuiltFromTheTranslatedTexts) {
+    // The framework's Windows window code finds no DXGI factory in Wine's
+    // display-less prefix and crashes while it sets up a screen.
+#if JUCE_WINDOWS
+    if (::vmp::test::runningUnderWine()) GTEST_SKIP() << "needs a Windows display, which Wine here lacks";
+#endif
     ScopedTestScreen screen;
     const auto make = [this](const char* title, const char* message, const char* yes, const char* no) {
         return std::unique_ptr<juce::AlertWindow>(lookAndFeel_.createAlertWindow(
