@@ -1,11 +1,20 @@
 #include "ui/main/PageFactory.h"
 
 #include "ui/main/PageTable.h"
+#include "ui/pages/DashboardPage.h"
 #include "ui/pages/PlaceholderPage.h"
+#include "ui/pages/SettingsPage.h"
+#include "ui/pages/SignalChainPage.h"
 
 namespace vmp::ui {
 
 std::unique_ptr<Page> createPage(int index, AppState& state) {
+    switch (index) {
+        case 0: return std::make_unique<DashboardPage>(state);
+        case 9: return std::make_unique<SignalChainPage>(state);
+        case 10: return std::make_unique<SettingsPage>(state);
+        default: break;
+    }
     const auto& entry = kPages[static_cast<std::size_t>(index)];
     return std::make_unique<PlaceholderPage>(state, juce::String::fromUTF8(entry.title));
 }
