@@ -24,6 +24,26 @@ bool onlyNumbersAndUnits(const juce::String& text) {
     return true;
 }
 
+// The text with every number as "#", as the dictionary's number templates
+// hold it ("Band 1" → "Band #", the same in English).
+juce::String numberTemplate(const juce::String& text) {
+    juce::String result;
+    auto p = text.getCharPointer();
+    while (!p.isEmpty()) {
+        const auto c = p.getAndAdvance();
+        const bool sign = (c == '-' || c == '+' || c == 0x2212) && juce::CharacterFunctions::isDigit(*p);
+        if (!sign && !juce::CharacterFunctions::isDigit(c)) {
+            result << juce::String::charToString(c);
+            continue;
+        }
+        while (juce::CharacterFunctions::isDigit(*p) ||
+               ((*p == '.' || *p == ',') && juce::CharacterFunctions::isDigit(*(p + 1))))
+            ++p;
+        result << "#";
+    }
+    return result;
+}
+
 // Texts a component holds but draws only on demand (tooltips, closed lists).
 void translateHiddenTexts(juce::Component& component) {
     if (auto* client = dynamic_cast<juce::SettableTooltipClient*>(&component))
@@ -57,7 +77,8 @@ TEST_F(EnglishInterface, LeavesNoGermanTextOnAnyPage) {
 
     juce::StringArray german;
     forEachCachedTranslation([&](const juce::String& text, const juce::String& result) {
-        if (result != text || keys.count(text) > 0 || names.count(text.trim()) > 0 || onlyNumbersAndUnits(text))
+        if (result != text || keys.count(text) > 0 || keys.count(numberTemplate(text.trim())) > 0 ||
+            names.count(text.trim()) > 0 || onlyNumbersAndUnits(text))
             return;
         german.add(text);
     });
