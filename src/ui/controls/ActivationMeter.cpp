@@ -72,10 +72,13 @@ void ActivationMeter::paint(juce::Graphics& g) {
     g.setFont(uiFont(11.0f));
     g.setColour(colours.textMuted);
     const float scaleTop = std::floor(f + kBarTop) + 2.0f;
-    for (int db = -80; db <= 0; db += 10)
-        g.drawText(vmp::translate(juce::String(db)),
-                   juce::Rectangle<float>(xOf(static_cast<float>(db)) - 16.0f, scaleTop, 32.0f, 12.0f),
+    for (int db = -80; db <= 0; db += 10) {
+        // The outer marks stay inside the meter instead of being cut at its edges.
+        const float left = juce::jlimit(0.0f, std::max(static_cast<float>(getWidth()) - 32.0f, 0.0f),
+                                        xOf(static_cast<float>(db)) - 16.0f);
+        g.drawText(vmp::translate(juce::String(db)), juce::Rectangle<float>(left, scaleTop, 32.0f, 12.0f),
                    juce::Justification::centred, false);
+    }
 
     g.setFont(uiFont(12.0f, true));
     g.setColour(colours.text);

@@ -108,7 +108,9 @@ void LevelMeter::paintReduction(juce::Graphics& g, float inset, float barWidth, 
 
     g.setFont(uiFont(10.0f));
     g.setColour(colours.textDim);
-    g.drawText(vmp::translate(juce::String(reduction_, 1)),
+    // An idle meter reads "0.0", not "-0.0".
+    const float shown = std::abs(reduction_) < 0.05f ? 0.0f : reduction_;
+    g.drawText(vmp::translate(juce::String(shown, 1)),
                juce::Rectangle<float>(0.0f, height / 2.0f - 7.0f, static_cast<float>(getWidth()), 14.0f),
                juce::Justification::centred, false);
 }
