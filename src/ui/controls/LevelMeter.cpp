@@ -65,8 +65,9 @@ void LevelMeter::paint(juce::Graphics& g) {
         meterHeight -= strip;
         g.setFont(uiFont(11.0f));
         g.setColour(colours.textDim);
-        g.drawText(vmp::translate(caption_), juce::Rectangle<float>(0.0f, meterHeight, w, strip),
-                   juce::Justification::centred, false);
+        // Narrow meters squeeze a long caption rather than cut it.
+        g.drawFittedText(vmp::translate(caption_), juce::Rectangle<float>(0.0f, meterHeight, w, strip).toNearestInt(),
+                         juce::Justification::centred, 1, 0.7f);
     }
 
     const float inset = w > 30.0f ? (w - 18.0f) / 2.0f : 2.0f;
@@ -81,7 +82,10 @@ void LevelMeter::paint(juce::Graphics& g) {
         paintReduction(g, inset, barWidth, top, height);
     else
         paintLevel(g, inset, barWidth, top, height);
-    if (w > 43.0f) paintScale(g, inset, barWidth, top, height);
+    // A meter too narrow for the widest mark beside its bar shows no scale rather than a cut one.
+    static const float scaleTextWidth = uiFont(9.0f).getStringWidthFloat("-48");
+    if (w > 43.0f && std::floor(barWidth + inset) + 2.0f + scaleTextWidth <= w)
+        paintScale(g, inset, barWidth, top, height);
 }
 
 void LevelMeter::paintLevel(juce::Graphics& g, float inset, float barWidth, float top, float height) const {
