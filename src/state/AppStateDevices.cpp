@@ -137,13 +137,19 @@ bool AppState::ensureMonitorDevice() {
     return outputs.contains(monitor);
 }
 
+// Linux has no driver to install: the program makes its own cable.
+#if JUCE_LINUX
+constexpr const char* kNoCableMessage =
+    "Kein virtuelles Kabel gefunden. Bitte zuerst \"Virtuelles Kabel einrichten\" klicken.";
+#else
+constexpr const char* kNoCableMessage = "Kein VB-CABLE gefunden. Bitte zuerst installieren und den PC neu starten.";
+#endif
+
 // On Linux the program brings its own cable: it is created when none exists.
 juce::String AppState::autoConnectCable() {
     auto name = engine_.findCableDevice();
     if (name.isEmpty() && endpoints_->findOrCreateVirtualCable().isEmpty()) name = engine_.findCableDevice();
-    if (name.isEmpty())
-        return juce::String::fromUTF8(
-            "Kein VB-CABLE gefunden. Bitte zuerst installieren und den PC neu starten.");
+    if (name.isEmpty()) return juce::String::fromUTF8(kNoCableMessage);
     setCableDevice(name);
     setCableRouting(true);
     return engine_.cableError();

@@ -2,21 +2,25 @@
 
 #include "ui/main/PageTable.h"
 #include "ui/pages/DashboardPage.h"
+#include "ui/pages/DevicesPage.h"
 #include "ui/pages/DynamicsPage.h"
 #include "ui/pages/EnhancePage.h"
 #include "ui/pages/EqPage.h"
 #include "ui/pages/PlaceholderPage.h"
 #include "ui/pages/SettingsPage.h"
 #include "ui/pages/SignalChainPage.h"
+#include "ui/pages/VirtualMicPage.h"
 
 namespace vmp::ui {
 
 std::unique_ptr<Page> createPage(int index, AppState& state) {
     switch (index) {
         case 0: return std::make_unique<DashboardPage>(state);
+        case 1: return std::make_unique<DevicesPage>(state);
         case 3: return std::make_unique<EqPage>(state);
         case 4: return std::make_unique<DynamicsPage>(state);
         case 5: return std::make_unique<EnhancePage>(state);
+        case 8: return std::make_unique<VirtualMicPage>(state);
         case 9: return std::make_unique<SignalChainPage>(state);
         case 10: return std::make_unique<SettingsPage>(state);
         default: break;

@@ -48,8 +48,10 @@ juce::String numberTemplate(const juce::String& text) {
 void translateHiddenTexts(juce::Component& component) {
     if (auto* client = dynamic_cast<juce::SettableTooltipClient*>(&component))
         vmp::translate(client->getTooltip());
-    if (auto* box = dynamic_cast<juce::ComboBox*>(&component))
+    if (auto* box = dynamic_cast<juce::ComboBox*>(&component)) {
         for (int i = 0; i < box->getNumItems(); ++i) vmp::translate(box->getItemText(i));
+        vmp::translate(box->getTextWhenNothingSelected());
+    }
     for (auto* child : component.getChildren()) translateHiddenTexts(*child);
 }
 
