@@ -186,3 +186,114 @@ void StudioLookAndFeel::drawComboBoxTextWhenNothingSelected(juce::Graphics& g, j
                      std::max(1, static_cast<int>(static_cast<float>(area.getHeight()) / font.getHeight())),
                      label.getMinimumHorizontalScale());
 }
+
+void StudioLookAndFeel::drawLabel(juce::Graphics& g, juce::Label& label) {
+    g.fillAll(label.findColour(juce::Label::backgroundColourId));
+    if (label.isBeingEdited()) return;
+
+    const juce::Font font = getLabelFont(label);
+    g.setFont(font);
+    g.setColour(
+        label.findColour(juce::Label::textColourId).withMultipliedAlpha(label.isEnabled() ? 1.0f : 0.5f));
+    const auto area = getLabelBorderSize(label).subtractedFrom(label.getLocalBounds());
+    const int lines = std::max(1, static_cast<int>(static_cast<float>(area.getHeight()) / font.getHeight()));
+    // What the user can edit is data, not interface text.
+    const bool editable = label.isEditableOnSingleClick() || label.isEditableOnDoubleClick();
+    g.drawFittedText(editable ? label.getText() : vmp::translate(label.getText()), area,
+                     label.getJustificationType(), lines, 1.0f);
+}
+
+juce::Font StudioLookAndFeel::getLabelFont(juce::Label& label) {
+    return label.getFont();
+}
+
+void StudioLookAndFeel::drawLinearSlider(juce::Graphics& g, int x, int y, int width, int height,
+                                         float sliderPos, float, float, juce::Slider::SliderStyle,
+                                         juce::Slider& slider) {
+    const Palette& p = palette();
+    const auto bounds = juce::Rectangle<int>(x, y, width, height).toFloat();
+    const bool horizontal = slider.isHorizontal();
+    const auto track = horizontal ? bounds.withSizeKeepingCentre(bounds.getWidth(), 4.0f)
+                                  : bounds.withSizeKeepingCentre(4.0f, bounds.getHeight());
+    g.setColour(p.border);
+    g.fillRoundedRectangle(track, 2.0f);
+
+    const juce::Colour value =
+        slider.isEnabled() ? slider.findColour(juce::Slider::trackColourId) : p.textMuted;
+    g.setColour(value);
+    g.fillRoundedRectangle(horizontal ? track.withRight(sliderPos) : track.withTop(sliderPos), 2.0f);
+
+    const juce::Point<float> centre = horizontal ? juce::Point<float>(sliderPos, track.getCentreY())
+                                                 : juce::Point<float>(track.getCentreX(), sliderPos);
+    const auto thumb = juce::Rectangle<float>(16.0f, 16.0f).withCentre(centre);
+    g.setColour(p.text);
+    g.fillEllipse(thumb);
+    g.setColour(value);
+    g.drawEllipse(thumb, 2.0f);
+}
+
+void StudioLookAndFeel::drawRotarySlider(juce::Graphics& g, int x, int y, int width, int height,
+                                         float sliderPosProportional, float rotaryStartAngle,
+                                         float rotaryEndAngle, juce::Slider& slider) {
+    const Palette& p = palette();
+    const bool enabled = slider.isEnabled();
+    const auto bounds = juce::Rectangle<int>(x, y, width, height).toFloat().reduced(4.0f);
+    const float radius = std::min(bounds.getWidth(), bounds.getHeight()) / 2.0f;
+    const auto centre = bounds.getCentre();
+    const float span = rotaryEndAngle - rotaryStartAngle;
+    const float angle = rotaryStartAngle + sliderPosProportional * span;
+
+    const float arcRadius = radius - 3.0f;
+    const juce::PathStrokeType arcStroke(3.5f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
+    juce::Path background;
+    background.addCentredArc(centre.x, centre.y, arcRadius, arcRadius, 0.0f, rotaryStartAngle, rotaryEndAngle,
+                             true);
+    g.setColour(p.border);
+    g.strokePath(background, arcStroke);
+
+    // A range around zero shows the value's distance from zero, not from the minimum.
+    const float from =
+        rangeSpansZero(slider)
+            ? rotaryStartAngle + static_cast<float>(slider.valueToProportionOfLength(0.0)) * span
+            : rotaryStartAngle;
+    juce::Path valueArc;
+    valueArc.addCentredArc(centre.x, centre.y, arcRadius, arcRadius, 0.0f, from, angle, true);
+    g.setColour(enabled ? slider.findColour(juce::Slider::rotarySliderFillColourId) : p.textMuted);
+    g.strokePath(valueArc, arcStroke);
+
+    const float bodyRadius = radius - 8.0f;
+    if (bodyRadius <= 0.0f) return;
+    const auto body = juce::Rectangle<float>(2.0f * bodyRadius, 2.0f * bodyRadius).withCentre(centre);
+    g.setGradientFill(juce::ColourGradient(p.field.brighter(0.15f), centre.x, body.getY(), p.panel, centre.x,
+                                           body.getBottom(), false));
+    g.fillEllipse(body);
+    g.setColour(p.border.brighter(0.1f));
+    g.drawEllipse(body, 1.0f);
+
+    juce::Path pointer;
+    pointer.addRoundedRectangle(-1.5f, -(bodyRadius - 3.0f), 3.0f, 0.45f * bodyRadius, 1.5f);
+    pointer.applyTransform(juce::AffineTransform::rotation(angle).translated(centre));
+    g.setColour(enabled ? p.text : p.textMuted);
+    g.fillPath(pointer);
+}
+
+juce::Label* StudioLookAndFeel::createSliderTextBox(juce::Slider& slider) {
+    auto* box = LookAndFeel_V4::createSliderTextBox(slider);
+    box->setFont(uiFont(13.0f));
+    box->setColour(juce::Label::textColourId, palette().textDim);
+    box->setColour(juce::Label::outlineColourId, kTransparent);
+    box->setColour(juce::Label::backgroundColourId, kTransparent);
+    return box;
+}
+
+juce::Rectangle<int> StudioLookAndFeel::getTooltipBounds(const juce::String& tipText,
+                                                         juce::Point<int> screenPos,
+                                                         juce::Rectangle<int> parentArea) {
+    return LookAndFeel_V4::getTooltipBounds(vmp::translate(tipText), screenPos, parentArea);
+}
+
+void StudioLookAndFeel::drawTooltip(juce::Graphics& g, const juce::String& text, int width, int height) {
+    LookAndFeel_V4::drawTooltip(g, vmp::translate(text), width, height);
+}
+
+}  // namespace vmp::ui
