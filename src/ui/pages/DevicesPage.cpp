@@ -1,5 +1,7 @@
 #include "ui/pages/DevicesPage.h"
 
+#include "ui/pages/EffectPageLayout.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -68,7 +70,7 @@ DevicesPage::DevicesPage(AppState& state)
       testSection_("Live-Testaufnahme",
                    "Nimmt 5 Sekunden auf und spielt sie direkt im A/B-Vergleich ab "
                    "(Original / bearbeitet)."),
-      gain_("Digitaler Gain", -24.0, 36.0, 0.1, " dB", 0.0, 1) {
+      gain_("Digitaler Gain", -24.0, 36.0, 0.1, " dB", kNoSkew, 1) {
     for (auto* section : {&micSection_, &monitorSection_, &testSection_})
         content().addAndMakeVisible(*section);
     micSection_.setHeaderComponent(micBody_, kFillContent);

@@ -55,8 +55,9 @@ void SignalChainPage::Block::paint(juce::Graphics& g) {
     }
 }
 
-void SignalChainPage::Block::mouseUp(const juce::MouseEvent&) {
-    if (onClick_) onClick_();
+// A press dragged off the block and released elsewhere is a cancelled click.
+void SignalChainPage::Block::mouseUp(const juce::MouseEvent& event) {
+    if (onClick_ && event.mods.isLeftButtonDown() && contains(event.getPosition())) onClick_();
 }
 
 }  // namespace vmp::ui

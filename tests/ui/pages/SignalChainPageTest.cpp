@@ -189,6 +189,14 @@ TEST_F(SignalChainPageTest, AClickTogglesExactlyTheBlocksOwnSwitch) {
     }
 }
 
+TEST_F(SignalChainPageTest, AReleaseOffTheBlockOrWithAnotherButtonIsNoClick) {
+    auto& block = page_->block(1);
+    const bool before = state_->params().highPass.enabled;
+    block.mouseUp(mouseAt(block, {-20.0f, 30.0f}));
+    block.mouseUp(mouseAt(block, {50.0f, 30.0f}, juce::ModifierKeys::rightButtonModifier));
+    EXPECT_EQ(state_->params().highPass.enabled, before);
+}
+
 TEST_F(SignalChainPageTest, SuppressionComesBackBalancedNotAtItsOldLevel) {
     state_->editParams([](ChainParams& p) { p.noise.level = 1; });
     click(3);
