@@ -57,7 +57,8 @@ void SignalChainPage::Block::paint(juce::Graphics& g) {
 
 // A press dragged off the block and released elsewhere is a cancelled click.
 void SignalChainPage::Block::mouseUp(const juce::MouseEvent& event) {
-    if (onClick_ && event.mods.isLeftButtonDown() && getLocalBounds().contains(event.getPosition())) onClick_();
+    if (onClick_ && event.mods.isLeftButtonDown() && getLocalBounds().contains(event.getPosition()))
+        onClick_();
 }
 
 }  // namespace vmp::ui
