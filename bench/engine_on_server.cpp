@@ -271,9 +271,10 @@ int measureStatus(int buffer) {
         open += status.inputOpen && status.cableOpen ? 1 : 0;
     }
     std::sort(micros.begin(), micros.end());
-    std::printf("getStatus with microphone and cable open (%d of %d calls saw both): median %.2f us, "
-                "99th percentile %.2f us, max %.2f us\n",
-                open, kCalls, micros[micros.size() / 2], micros[micros.size() * 99 / 100], micros.back());
+    std::printf(
+        "getStatus with microphone and cable open (%d of %d calls saw both): median %.2f us, "
+        "99th percentile %.2f us, max %.2f us\n",
+        open, kCalls, micros[micros.size() / 2], micros[micros.size() * 99 / 100], micros.back());
     return 0;
 }
 

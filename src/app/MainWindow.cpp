@@ -10,18 +10,21 @@ namespace {
 // Linux desktops have panels, not a task bar.
 #if JUCE_WINDOWS
 const char* const kTrayHint =
-    "Deine Stimme wird im Hintergrund weiter verarbeitet. Über das Symbol im Infobereich der Taskleiste öffnest "
+    "Deine Stimme wird im Hintergrund weiter verarbeitet. Über das Symbol im Infobereich der Taskleiste "
+    "öffnest "
     "du das Fenster wieder oder beendest das Programm.";
 #else
 const char* const kTrayHint =
-    "Deine Stimme wird im Hintergrund weiter verarbeitet. Über das Symbol im Infobereich öffnest du das Fenster "
+    "Deine Stimme wird im Hintergrund weiter verarbeitet. Über das Symbol im Infobereich öffnest du das "
+    "Fenster "
     "wieder oder beendest das Programm.";
 #endif
 
 }  // namespace
 
 MainWindow::MainWindow(AppState& state, std::function<void()> onHidden, std::function<bool()> trayAvailable)
-    : juce::DocumentWindow(VelmoraApplication::kName, ui::palette().background, juce::DocumentWindow::allButtons),
+    : juce::DocumentWindow(VelmoraApplication::kName, ui::palette().background,
+                           juce::DocumentWindow::allButtons),
       state_(state),
       content_(new ui::MainComponent(state)),
       onHidden_(std::move(onHidden)),
@@ -65,9 +68,9 @@ void MainWindow::showTrayHintOnce() {
     auto& settings = state_.settings();
     if (settings.getBoolValue("trayHintShown", false)) return;
     settings.setValue("trayHintShown", true);
-    juce::AlertWindow::showMessageBoxAsync(
-        juce::MessageBoxIconType::InfoIcon, juce::String::fromUTF8("Velmora Pro läuft weiter"),
-        juce::String::fromUTF8(kTrayHint));
+    juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::InfoIcon,
+                                           juce::String::fromUTF8("Velmora Pro läuft weiter"),
+                                           juce::String::fromUTF8(kTrayHint));
 }
 
 }  // namespace vmp

@@ -41,8 +41,12 @@ TrayIconPixels toPixels(const juce::Image& image) {
 void addToPopupMenu(juce::PopupMenu& menu, const std::vector<TrayMenuItem>& items) {
     for (const auto& item : items) {
         switch (item.kind) {
-            case TrayMenuItem::Kind::Header: menu.addSectionHeader(item.text); break;
-            case TrayMenuItem::Kind::Separator: menu.addSeparator(); break;
+            case TrayMenuItem::Kind::Header:
+                menu.addSectionHeader(item.text);
+                break;
+            case TrayMenuItem::Kind::Separator:
+                menu.addSeparator();
+                break;
             case TrayMenuItem::Kind::SubMenu: {
                 juce::PopupMenu sub;
                 addToPopupMenu(sub, item.children);
@@ -69,7 +73,8 @@ class TrayIcon::FrameworkIcon : public juce::SystemTrayIconComponent {
     }
 
     void mouseDown(const juce::MouseEvent& event) override {
-        if (event.mods.isLeftButtonDown() && !event.mods.isRightButtonDown() && !event.mods.isMiddleButtonDown()) {
+        if (event.mods.isLeftButtonDown() && !event.mods.isRightButtonDown() &&
+            !event.mods.isMiddleButtonDown()) {
             owner_.showWindow_();
             return;
         }
@@ -108,10 +113,12 @@ std::vector<TrayMenuItem> TrayIcon::buildMenu() {
     menu.push_back(header);
     menu.push_back(actionItem("Fenster öffnen", showWindow_));
     menu.push_back(separator());
-    menu.push_back(toggleItem("Mikrofon stumm", state_.params().input.mute, [this](bool on) { state_.setMute(on); }));
     menu.push_back(
-        toggleItem("Mithören", state_.engine().isMonitoring(), [this](bool on) { state_.setMonitoring(on); }));
-    menu.push_back(toggleItem("An virtuelles Mikrofon senden", state_.settings().getBoolValue("cableRouting", true),
+        toggleItem("Mikrofon stumm", state_.params().input.mute, [this](bool on) { state_.setMute(on); }));
+    menu.push_back(toggleItem("Mithören", state_.engine().isMonitoring(),
+                              [this](bool on) { state_.setMonitoring(on); }));
+    menu.push_back(toggleItem("An virtuelles Mikrofon senden",
+                              state_.settings().getBoolValue("cableRouting", true),
                               [this](bool on) { state_.setCableRouting(on); }));
 
     TrayMenuItem presets;

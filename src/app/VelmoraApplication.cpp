@@ -62,17 +62,20 @@ void VelmoraApplication::initialise(const juce::String& commandLine) {
     setLanguage(language.isNotEmpty() ? language : systemDefaultLanguage());
     juce::LookAndFeel::setDefaultLookAndFeel(&lookAndFeel_);
     ui::setRebuildInterfaceHook([this] {
-        if (windows_ != nullptr) windows_->rebuildInterface();
-        else applyTheme();
+        if (windows_ != nullptr)
+            windows_->rebuildInterface();
+        else
+            applyTheme();
     });
     if (options.screenshotFolder.isNotEmpty()) {
         runScreenshotMode(options);
         return;
     }
     if (displayAvailable()) {
-        tray_ = std::make_unique<TrayIcon>(*state_, [this] { showMainWindow(); }, [] { quit(); });
-        windows_ = std::make_unique<WindowHost>(*state_, [this] { applyTheme(); },
-                                                [this] { return tray_->isAvailable(); });
+        tray_ = std::make_unique<TrayIcon>(
+            *state_, [this] { showMainWindow(); }, [] { quit(); });
+        windows_ = std::make_unique<WindowHost>(
+            *state_, [this] { applyTheme(); }, [this] { return tray_->isAvailable(); });
     }
     applyAutostartDefault();
     if (!options.minimized) showMainWindow();
@@ -101,7 +104,8 @@ void VelmoraApplication::runScreenshotMode(const StartOptions& options) {
     state_->setTheme(options.darkTheme ? "dark" : "light");
     setLanguage(options.english ? "en" : "de");
     applyTheme();
-    ui::exportScreenshots(*state_, juce::File::getCurrentWorkingDirectory().getChildFile(options.screenshotFolder));
+    ui::exportScreenshots(*state_,
+                          juce::File::getCurrentWorkingDirectory().getChildFile(options.screenshotFolder));
     juce::MessageManager::callAsync([] { quit(); });
 }
 
@@ -114,7 +118,8 @@ void VelmoraApplication::showUpdateResult(const StartOptions& options) {
     if (options.updateFailed)
         juce::AlertWindow::showMessageBoxAsync(
             juce::MessageBoxIconType::WarningIcon, kName,
-            juce::String::fromUTF8("Das Update konnte nicht installiert werden. Die bisherige Version läuft weiter."));
+            juce::String::fromUTF8(
+                "Das Update konnte nicht installiert werden. Die bisherige Version läuft weiter."));
 }
 
 void VelmoraApplication::showMainWindow() {

@@ -33,6 +33,7 @@ juce::String systemDefaultLanguage();
 std::size_t translationCacheSize();
 // Every text translate has answered since the cache was last emptied, with
 // its answer: a test finds the texts the dictionary still lacks.
-void forEachCachedTranslation(const std::function<void(const juce::String& text, const juce::String& result)>& visit);
+void forEachCachedTranslation(
+    const std::function<void(const juce::String& text, const juce::String& result)>& visit);
 
 }  // namespace vmp

@@ -1,7 +1,7 @@
 // AppState: devices, routing, the virtual cable and the default microphone.
 #include "engine/AudioEngine.h"
-#include "platform/DeviceNames.h"
 #include "platform/AudioEndpoints.h"
+#include "platform/DeviceNames.h"
 #include "platform/VirtualCableNames.h"
 #include "state/AppState.h"
 
@@ -142,7 +142,8 @@ bool AppState::ensureMonitorDevice() {
 constexpr const char* kNoCableMessage =
     "Kein virtuelles Kabel gefunden. Bitte zuerst \"Virtuelles Kabel einrichten\" klicken.";
 #else
-constexpr const char* kNoCableMessage = "Kein VB-CABLE gefunden. Bitte zuerst installieren und den PC neu starten.";
+constexpr const char* kNoCableMessage =
+    "Kein VB-CABLE gefunden. Bitte zuerst installieren und den PC neu starten.";
 #endif
 
 // On Linux the program brings its own cable: it is created when none exists.

@@ -11,13 +11,13 @@
 #include "app/WindowHost.h"
 #include "engine/AudioEngine.h"
 #include "state/AppState.h"
-#include "ui/look/Palette.h"
-#include "ui/look/Theme.h"
 #include "tests/support/FakeBusService.h"
 #include "tests/support/PrivateSessionBus.h"
 #include "tests/support/ScopedEnvironmentVariable.h"
 #include "tests/support/Subprocess.h"
 #include "tests/support/TemporaryPath.h"
+#include "ui/look/Palette.h"
+#include "ui/look/Theme.h"
 
 namespace vmp {
 namespace {
@@ -59,10 +59,12 @@ class MainWindowTest : public ::testing::Test {
             auto server = std::make_unique<test::Subprocess>();
             const juce::String name = ":" + juce::String(number);
             // -noreset keeps the atoms below when the last client leaves.
-            if (!server->start({"Xvfb", name, "-screen", "0", "1600x1000x24", "-nolisten", "tcp", "-noreset"}))
+            if (!server->start(
+                    {"Xvfb", name, "-screen", "0", "1600x1000x24", "-nolisten", "tcp", "-noreset"}))
                 continue;
             const juce::File socket("/tmp/.X11-unix/X" + juce::String(number));
-            if (eventually([&] { return socket.exists() || !server->isRunning(); }, 10000) && server->isRunning()) {
+            if (eventually([&] { return socket.exists() || !server->isRunning(); }, 10000) &&
+                server->isRunning()) {
                 xvfb_ = server.release();
                 display_ = new test::ScopedEnvironmentVariable("DISPLAY", name.toRawUTF8());
                 internWindowManagerAtoms();
@@ -73,16 +75,18 @@ class MainWindowTest : public ::testing::Test {
     // starts; the framework only asks for them, and without them offers no
     // close request to its windows.
     static void internWindowManagerAtoms() {
-        runCommand({"/usr/bin/python3", "-c",
-                    "from Xlib import display\n"
-                    "d = display.Display()\n"
-                    "for name in ('WM_PROTOCOLS', 'WM_DELETE_WINDOW', 'WM_TAKE_FOCUS', 'WM_STATE', 'WM_CHANGE_STATE',\n"
-                    "             '_NET_WM_PING', '_NET_FRAME_EXTENTS', '_NET_WM_STATE', '_NET_WM_STATE_HIDDEN',\n"
-                    "             '_NET_WM_STATE_FULLSCREEN', '_NET_WM_ALLOWED_ACTIONS', '_NET_WM_WINDOW_TYPE',\n"
-                    "             '_NET_WM_WINDOW_TYPE_NORMAL', '_NET_WM_WINDOW_TYPE_COMBO', '_NET_WORKAREA',\n"
-                    "             '_MOTIF_WM_HINTS'):\n"
-                    "    d.intern_atom(name)\n"
-                    "d.flush()\n"});
+        runCommand(
+            {"/usr/bin/python3", "-c",
+             "from Xlib import display\n"
+             "d = display.Display()\n"
+             "for name in ('WM_PROTOCOLS', 'WM_DELETE_WINDOW', 'WM_TAKE_FOCUS', 'WM_STATE', "
+             "'WM_CHANGE_STATE',\n"
+             "             '_NET_WM_PING', '_NET_FRAME_EXTENTS', '_NET_WM_STATE', '_NET_WM_STATE_HIDDEN',\n"
+             "             '_NET_WM_STATE_FULLSCREEN', '_NET_WM_ALLOWED_ACTIONS', '_NET_WM_WINDOW_TYPE',\n"
+             "             '_NET_WM_WINDOW_TYPE_NORMAL', '_NET_WM_WINDOW_TYPE_COMBO', '_NET_WORKAREA',\n"
+             "             '_MOTIF_WM_HINTS'):\n"
+             "    d.intern_atom(name)\n"
+             "d.flush()\n"});
     }
 
     static void TearDownTestSuite() {
@@ -108,7 +112,8 @@ class MainWindowTest : public ::testing::Test {
     juce::File dataFolder() const { return scratch_.getChildFile("config").getChildFile("Velmora Pro"); }
 
     juce::PropertiesFile settings() const {
-        return juce::PropertiesFile(dataFolder().getChildFile(AppState::kSettingsFileName), AppState::settingsOptions());
+        return juce::PropertiesFile(dataFolder().getChildFile(AppState::kSettingsFileName),
+                                    AppState::settingsOptions());
     }
 
     // Settings as an earlier run left them; autostart was applied then.
@@ -144,7 +149,9 @@ class MainWindowTest : public ::testing::Test {
             "from Xlib import display, X\n"
             "from Xlib.protocol import event\n"
             "d = display.Display()\n"
-            "w = d.create_resource_object('window', " + window + ")\n"
+            "w = d.create_resource_object('window', " +
+            window +
+            ")\n"
             "protocols = d.intern_atom('WM_PROTOCOLS')\n"
             "message = event.ClientMessage(window=w, client_type=protocols,\n"
             "    data=(32, [d.intern_atom('WM_DELETE_WINDOW'), X.CurrentTime, 0, 0, 0]))\n"
@@ -204,7 +211,8 @@ TEST_F(MainWindowTest, OpensWhereItWasNavigatesMutesAndClosesToTheTray) {
     ASSERT_TRUE(runCommand({"xdotool", "windowfocus", "--sync", window}));
     ASSERT_TRUE(runCommand({"xdotool", "key", "--clearmodifiers", "ctrl+m"}));
     EXPECT_TRUE(eventually([&] {
-        return static_cast<double>(juce::JSON::parse(settings().getValue("state"))["params"]["input.mute"]) == 1.0;
+        return static_cast<double>(juce::JSON::parse(settings().getValue("state"))["params"]["input.mute"]) ==
+               1.0;
     }));
 
     ASSERT_TRUE(requestClose(window));
@@ -221,7 +229,8 @@ TEST_F(MainWindowTest, OpensWhereItWasNavigatesMutesAndClosesToTheTray) {
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(second->waitForExit(10000), 0);
     ASSERT_TRUE(eventually([&] { return (window = mainWindow()).isNotEmpty(); }));
-    EXPECT_TRUE(runCommand({"xdotool", "getwindowgeometry", "--shell", window}).value_or("").contains("X=140\nY=90"));
+    EXPECT_TRUE(
+        runCommand({"xdotool", "getwindowgeometry", "--shell", window}).value_or("").contains("X=140\nY=90"));
 
     // The second close shows no hint.
     ASSERT_TRUE(requestClose(window));
@@ -240,9 +249,8 @@ TEST_F(MainWindowTest, ClosingWithoutCloseToTrayEndsTheProgram) {
     juce::String window;
     ASSERT_TRUE(eventually([&] { return (window = mainWindow()).isNotEmpty(); }, 20000));
     ASSERT_TRUE(requestClose(window));
-    EXPECT_EQ(program_->waitForExit(10000), 0)
-        << dataFolder().getChildFile("velmora.log").loadFileAsString()
-        << scratch_.getChildFile("output.txt").loadFileAsString();
+    EXPECT_EQ(program_->waitForExit(10000), 0) << dataFolder().getChildFile("velmora.log").loadFileAsString()
+                                               << scratch_.getChildFile("output.txt").loadFileAsString();
     EXPECT_TRUE(settings().getValue("windowState").isNotEmpty());
 }
 
@@ -256,8 +264,12 @@ TEST_F(MainWindowTest, WithoutATrayHostClosingEndsTheProgram) {
     ASSERT_TRUE(eventually([&] { return (window = mainWindow()).isNotEmpty(); }, 20000));
     ASSERT_TRUE(requestClose(window));
     EXPECT_EQ(program_->waitForExit(10000), 0);
-    EXPECT_TRUE(dataFolder().getChildFile("velmora.log").loadFileAsString().contains(juce::String::fromUTF8(
-        "Kein Symbol im Infobereich verfügbar – Schließen des Fensters beendet das Programm.")));
+    EXPECT_TRUE(
+        dataFolder()
+            .getChildFile("velmora.log")
+            .loadFileAsString()
+            .contains(juce::String::fromUTF8(
+                "Kein Symbol im Infobereich verfügbar – Schließen des Fensters beendet das Programm.")));
 }
 
 // In this process: a theme change rebuilds the window, which comes back on

@@ -41,8 +41,10 @@ class ScreenshotMode : public ::testing::Test {
     juce::File scratch_ = test::uniqueTemporaryPath("vmp-screenshots");
 #if JUCE_LINUX
     // Settings and runtime folder of the test's own, and no display at all.
-    test::ScopedEnvironmentVariable config_{"XDG_CONFIG_HOME", scratch_.getChildFile("config").getFullPathName().toRawUTF8()};
-    test::ScopedEnvironmentVariable runtime_{"XDG_RUNTIME_DIR", scratch_.getChildFile("run").getFullPathName().toRawUTF8()};
+    test::ScopedEnvironmentVariable config_{"XDG_CONFIG_HOME",
+                                            scratch_.getChildFile("config").getFullPathName().toRawUTF8()};
+    test::ScopedEnvironmentVariable runtime_{"XDG_RUNTIME_DIR",
+                                             scratch_.getChildFile("run").getFullPathName().toRawUTF8()};
     test::ScopedEnvironmentVariable display_{"DISPLAY", nullptr};
 #endif
 };

@@ -26,20 +26,20 @@ TEST_P(StartOptionsCases, FindsEveryOptionAnywhereInTheText) {
 
 INSTANTIATE_TEST_SUITE_P(
     CommandLines, StartOptionsCases,
-    ::testing::Values(Case{"", "", false, false, false, false, false},
-                      Case{"x--minimizedy", "", true, false, false, false, false},
-                      Case{"--Minimized", "", false, false, false, false, false},
-                      Case{"--screenshots=", "", false, false, false, false, false},
-                      Case{"--screenshots= --theme=dark", "", false, true, false, false, false},
-                      Case{"--screenshots=\"C:\\Bilder\\Neu\" --lang=en", "C:\\Bilder\\Neu", false, false,
-                           true, false, false},
-                      Case{"--screenshots='/tmp/a b' --theme=dark", "/tmp/a b", false, true, false, false,
-                           false},
-                      Case{"--screenshots=/tmp/a-b--c", "/tmp/a-b--c", false, false, false, false, false},
-                      Case{"--screenshots=\"half", "\"half", false, false, false, false, false},
-                      Case{"\"--screenshots=/tmp/a b\" --lang=en", "/tmp/a b", false, false, true, false, false},
-                      Case{"--updated --update-failed", "", false, false, false, true, true},
-                      Case{"--update-failed", "", false, false, false, false, true}));
+    ::testing::Values(
+        Case{"", "", false, false, false, false, false},
+        Case{"x--minimizedy", "", true, false, false, false, false},
+        Case{"--Minimized", "", false, false, false, false, false},
+        Case{"--screenshots=", "", false, false, false, false, false},
+        Case{"--screenshots= --theme=dark", "", false, true, false, false, false},
+        Case{"--screenshots=\"C:\\Bilder\\Neu\" --lang=en", "C:\\Bilder\\Neu", false, false, true, false,
+             false},
+        Case{"--screenshots='/tmp/a b' --theme=dark", "/tmp/a b", false, true, false, false, false},
+        Case{"--screenshots=/tmp/a-b--c", "/tmp/a-b--c", false, false, false, false, false},
+        Case{"--screenshots=\"half", "\"half", false, false, false, false, false},
+        Case{"\"--screenshots=/tmp/a b\" --lang=en", "/tmp/a b", false, false, true, false, false},
+        Case{"--updated --update-failed", "", false, false, false, true, true},
+        Case{"--update-failed", "", false, false, false, false, true}));
 
 }  // namespace
 }  // namespace vmp

@@ -20,7 +20,8 @@ class TrayIconTest : public ::testing::Test {
         ASSERT_TRUE(folder_.createDirectory());
         engine_ = std::make_unique<AudioEngine>();
         state_ = std::make_unique<AppState>(*engine_, folder_);
-        tray_ = std::make_unique<TrayIcon>(*state_, [this] { ++shown_; }, [this] { ++quits_; });
+        tray_ = std::make_unique<TrayIcon>(
+            *state_, [this] { ++shown_; }, [this] { ++quits_; });
     }
 
     void TearDown() override {

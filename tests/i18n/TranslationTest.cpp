@@ -113,11 +113,13 @@ TEST_F(TranslationTest, NamesChangeOnlyAsWholeEntries) {
     };
     const Case cases[] = {
         {"Kalibriert", "Calibrated"},
-        {"Kalibriert, Fehler: laut", "Kalibriert, Fehler: laut"},  // the rules would make "Calibrated, Error: laut"
+        {"Kalibriert, Fehler: laut",
+         "Kalibriert, Fehler: laut"},  // the rules would make "Calibrated, Error: laut"
         {"Mikrofon.", "Mikrofon."},
         {"Mein Klang", "Mein Klang"},
     };
-    for (const auto& c : cases) EXPECT_EQ(translateName(juce::String::fromUTF8(c.name)), juce::String::fromUTF8(c.name)) << c.name;
+    for (const auto& c : cases)
+        EXPECT_EQ(translateName(juce::String::fromUTF8(c.name)), juce::String::fromUTF8(c.name)) << c.name;
     setLanguage("en");
     for (const auto& c : cases)
         EXPECT_EQ(translateName(juce::String::fromUTF8(c.name)), juce::String::fromUTF8(c.english)) << c.name;

@@ -66,7 +66,8 @@ void LevelMeter::paint(juce::Graphics& g) {
         g.setFont(uiFont(11.0f));
         g.setColour(colours.textDim);
         // Narrow meters squeeze a long caption rather than cut it.
-        g.drawFittedText(vmp::translate(caption_), juce::Rectangle<float>(0.0f, meterHeight, w, strip).toNearestInt(),
+        g.drawFittedText(vmp::translate(caption_),
+                         juce::Rectangle<float>(0.0f, meterHeight, w, strip).toNearestInt(),
                          juce::Justification::centred, 1, 0.7f);
     }
 

@@ -9,8 +9,8 @@ namespace vmp::ui {
 // The fourteen theme colours every component reads when it paints.
 // Message thread only.
 struct Palette {
-    juce::Colour background, surface, panel, field, border, text, textDim, textMuted, accent, accent2, good, warn,
-        bad, orange;
+    juce::Colour background, surface, panel, field, border, text, textDim, textMuted, accent, accent2, good,
+        warn, bad, orange;
     bool isDark = false;
 };
 

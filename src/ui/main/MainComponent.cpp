@@ -24,7 +24,8 @@ int tickCounter = 0;
 
 }  // namespace
 
-MainComponent::MainComponent(AppState& state) : state_(state), modeSwitch_(std::make_unique<ModeSwitch>(state)) {
+MainComponent::MainComponent(AppState& state)
+    : state_(state), modeSwitch_(std::make_unique<ModeSwitch>(state)) {
     update_.setButtonText(juce::String::fromUTF8("Update verfügbar"));
     update_.setColour(juce::TextButton::buttonColourId, palette().accent2);
     update_.onClick = [this] { showPage(kAccountPage); };
@@ -107,9 +108,12 @@ void MainComponent::refreshHeader() {
 juce::Colour MainComponent::statusColour() const {
     const Palette& p = palette();
     switch (status_.tone) {
-        case StatusLine::Tone::Good: return p.good;
-        case StatusLine::Tone::Warn: return p.warn;
-        case StatusLine::Tone::Bad: break;
+        case StatusLine::Tone::Good:
+            return p.good;
+        case StatusLine::Tone::Warn:
+            return p.warn;
+        case StatusLine::Tone::Bad:
+            break;
     }
     return p.bad;
 }
@@ -130,15 +134,16 @@ void MainComponent::paint(juce::Graphics& g) {
     g.drawText("Velmora Pro", 58, 10, 200, 22, juce::Justification::centredLeft, true);
     g.setColour(p.textMuted);
     g.setFont(uiFont(11.5f));
-    g.drawText(vmp::translate("Virtuelles Tonstudio"), 58, 30, 200, 16, juce::Justification::centredLeft, true);
+    g.drawText(vmp::translate("Virtuelles Tonstudio"), 58, 30, 200, 16, juce::Justification::centredLeft,
+               true);
 
     g.setColour(statusColour());
     g.fillEllipse(260.0f, 23.0f, 10.0f, 10.0f);
     g.setColour(p.textDim);
     g.setFont(uiFont(13.5f));
     const int reserved = update_.isVisible() ? 600 : 420;
-    g.drawText(status_.displayText(), 278, 8, getWidth() - 278 - reserved, 40, juce::Justification::centredLeft,
-               true);
+    g.drawText(status_.displayText(), 278, 8, getWidth() - 278 - reserved, 40,
+               juce::Justification::centredLeft, true);
 }
 
 void MainComponent::resized() {
@@ -152,8 +157,8 @@ void MainComponent::resized() {
         button->setBounds(0, y, kNavWidth, kNavButtonHeight);
         y += kNavStep;
     }
-    for (auto& page : pages_) page->setBounds(kNavWidth + 1, kHeaderHeight + 1, w - kNavWidth - 1,
-                                              getHeight() - kHeaderHeight - 1);
+    for (auto& page : pages_)
+        page->setBounds(kNavWidth + 1, kHeaderHeight + 1, w - kNavWidth - 1, getHeight() - kHeaderHeight - 1);
 }
 
 bool MainComponent::keyPressed(const juce::KeyPress& key) {

@@ -15,15 +15,24 @@ namespace vmp::ui {
 
 std::unique_ptr<Page> createPage(int index, AppState& state) {
     switch (index) {
-        case 0: return std::make_unique<DashboardPage>(state);
-        case 1: return std::make_unique<DevicesPage>(state);
-        case 3: return std::make_unique<EqPage>(state);
-        case 4: return std::make_unique<DynamicsPage>(state);
-        case 5: return std::make_unique<EnhancePage>(state);
-        case 8: return std::make_unique<VirtualMicPage>(state);
-        case 9: return std::make_unique<SignalChainPage>(state);
-        case 10: return std::make_unique<SettingsPage>(state);
-        default: break;
+        case 0:
+            return std::make_unique<DashboardPage>(state);
+        case 1:
+            return std::make_unique<DevicesPage>(state);
+        case 3:
+            return std::make_unique<EqPage>(state);
+        case 4:
+            return std::make_unique<DynamicsPage>(state);
+        case 5:
+            return std::make_unique<EnhancePage>(state);
+        case 8:
+            return std::make_unique<VirtualMicPage>(state);
+        case 9:
+            return std::make_unique<SignalChainPage>(state);
+        case 10:
+            return std::make_unique<SettingsPage>(state);
+        default:
+            break;
     }
     const auto& entry = kPages[static_cast<std::size_t>(index)];
     return std::make_unique<PlaceholderPage>(state, juce::String::fromUTF8(entry.title));

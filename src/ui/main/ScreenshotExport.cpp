@@ -34,7 +34,8 @@ void exportScreenshots(AppState& state, const juce::File& folder) {
                 component.page(i).refresh();
             }
             component.refreshHeader();
-            writePicture(component, folder.getChildFile(juce::String(kPages[static_cast<std::size_t>(i)].id) + ".png"));
+            writePicture(component,
+                         folder.getChildFile(juce::String(kPages[static_cast<std::size_t>(i)].id) + ".png"));
         }
         component.showPage(kCalibrationPage);
         if (auto& calibration = component.page(kCalibrationPage); calibration.showDemonstrationResult()) {

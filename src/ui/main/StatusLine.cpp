@@ -17,7 +17,8 @@ juce::String StatusLine::displayText() const {
     return device + juce::String::fromUTF8("  →  ") + translateName(preset) + vmp::translate(message);
 }
 
-StatusLine makeStatusLine(const EngineStatus& status, bool muted, bool cableRouted, const juce::String& presetName) {
+StatusLine makeStatusLine(const EngineStatus& status, bool muted, bool cableRouted,
+                          const juce::String& presetName) {
     using Tone = StatusLine::Tone;
     if (status.inputOpen && muted) return {false, {}, {}, "Mikrofon stumm geschaltet", Tone::Warn};
     if (status.inputOpen) {
@@ -31,7 +32,11 @@ StatusLine makeStatusLine(const EngineStatus& status, bool muted, bool cableRout
                 Tone::Warn};
     }
     if (status.inputLost)
-        return {false, {}, {}, juce::String::fromUTF8("Mikrofon getrennt – warte auf Wiederverbindung"), Tone::Bad};
+        return {false,
+                {},
+                {},
+                juce::String::fromUTF8("Mikrofon getrennt – warte auf Wiederverbindung"),
+                Tone::Bad};
     return {false, {}, {}, "Kein Mikrofon aktiv", Tone::Bad};
 }
 

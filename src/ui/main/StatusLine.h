@@ -21,6 +21,7 @@ struct StatusLine {
 };
 
 // cableRouted: the cable output is switched on.
-StatusLine makeStatusLine(const EngineStatus& status, bool muted, bool cableRouted, const juce::String& presetName);
+StatusLine makeStatusLine(const EngineStatus& status, bool muted, bool cableRouted,
+                          const juce::String& presetName);
 
 }  // namespace vmp::ui

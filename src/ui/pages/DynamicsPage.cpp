@@ -29,14 +29,17 @@ DynamicsPage::DynamicsPage(AppState& state)
             utf8("Sprachaktivierung: unter der Schwelle ist das Mikro komplett stumm, kurze Klicks öffnen es "
                  "nicht. Sanft: Pausen werden nur abgesenkt."),
             true),
-      deEsser_("De-Esser", utf8("Reduziert scharfe S-, Sch- und Zischlaute nur dann, wenn sie zu laut werden."), true),
+      deEsser_("De-Esser",
+               utf8("Reduziert scharfe S-, Sch- und Zischlaute nur dann, wenn sie zu laut werden."), true),
       comp_("Kompressor",
             utf8("Gleicht Lautstärkeschwankungen aus und macht die Stimme dichter und präsenter."), true),
       leveler_("Auto-Pegel (Vocal Leveler)",
-               utf8("Regelt die Sprachlautstärke langsam nach – nur während du sprichst, ohne Pumpen."), true),
-      limiter_("Limiter / Clipping-Schutz",
-               utf8("Lookahead-Limiter: verhindert Übersteuerung, bevor sie entsteht. Sollte immer aktiv sein."),
-               true) {
+               utf8("Regelt die Sprachlautstärke langsam nach – nur während du sprichst, ohne Pumpen."),
+               true),
+      limiter_(
+          "Limiter / Clipping-Schutz",
+          utf8("Lookahead-Limiter: verhindert Übersteuerung, bevor sie entsteht. Sollte immer aktiv sein."),
+          true) {
     buildGate();
     buildDeEsser();
     buildComp();
@@ -84,11 +87,12 @@ void DynamicsPage::buildDeEsser() {
         deEsserMode_, [](const ChainParams& p) { return p.deEsser.mode; },
         [](ChainParams& p, int index) { p.deEsser.mode = index; });
     deEsser_.addItem(deEsserModeItem_, 170);
-    addBoundKnobs(*this, deEsser_,
-                  {{"Frequenz", "deEsser.freq", 2000, 12000, 10, "", 6000, 0, true, kKnobWidth, ""},
-                   {"Schwelle", "deEsser.thresholdDb", -60, 0, 0.5, " dB", kNoSkew, 1, false, kKnobWidth, ""},
-                   {"Intensität", "deEsser.maxReductionDb", 0, 18, 0.5, " dB", kNoSkew, 1, false, kKnobWidth, ""}},
-                  knobs_);
+    addBoundKnobs(
+        *this, deEsser_,
+        {{"Frequenz", "deEsser.freq", 2000, 12000, 10, "", 6000, 0, true, kKnobWidth, ""},
+         {"Schwelle", "deEsser.thresholdDb", -60, 0, 0.5, " dB", kNoSkew, 1, false, kKnobWidth, ""},
+         {"Intensität", "deEsser.maxReductionDb", 0, 18, 0.5, " dB", kNoSkew, 1, false, kKnobWidth, ""}},
+        knobs_);
     deEsser_.setSideComponent(deEsserMeter_, kMeterWidth);
 }
 
@@ -124,11 +128,12 @@ void DynamicsPage::buildLeveler() {
 
 void DynamicsPage::buildLimiter() {
     bindToggle(limiter_.activeSwitch(), "limiter.enabled");
-    addBoundKnobs(*this, limiter_,
-                  {{"Obergrenze", "limiter.ceilingDb", -12, 0, 0.1, " dBFS", kNoSkew, 1, false, kKnobWidth, ""},
-                   {"Release", "limiter.releaseMs", 5, 1000, 1, " ms", 80, 0, false, kKnobWidth, ""},
-                   {"Lookahead", "limiter.lookaheadMs", 0.1, 5, 0.1, " ms", kNoSkew, 1, false, kKnobWidth, ""}},
-                  knobs_);
+    addBoundKnobs(
+        *this, limiter_,
+        {{"Obergrenze", "limiter.ceilingDb", -12, 0, 0.1, " dBFS", kNoSkew, 1, false, kKnobWidth, ""},
+         {"Release", "limiter.releaseMs", 5, 1000, 1, " ms", 80, 0, false, kKnobWidth, ""},
+         {"Lookahead", "limiter.lookaheadMs", 0.1, 5, 0.1, " ms", kNoSkew, 1, false, kKnobWidth, ""}},
+        knobs_);
     limiter_.setSideComponent(limiterMeter_, kMeterWidth);
 }
 
@@ -151,7 +156,8 @@ void DynamicsPage::updateCompCurve() {
     float inputLevelDb = kNoInputDb;
     if (outputRms > 0.0f && std::max(20.0f * std::log10(outputRms), -120.0f) > kNoInputDb) {
         const float inputRms = meters.inputRms.load();
-        inputLevelDb = 10.0f * std::log10(std::max(inputRms * inputRms, 1e-9f)) + effective.input.gainDb + 3.0f;
+        inputLevelDb =
+            10.0f * std::log10(std::max(inputRms * inputRms, 1e-9f)) + effective.input.gainDb + 3.0f;
     }
     compCurve_.setInputLevel(inputLevelDb);
     compCurve_.repaint();

@@ -39,7 +39,8 @@ const char* const kAiTexts[] = {
     "KI · Leicht: entfernt Geräusche, lässt etwas Raumklang drin. Zusätzliche Latenz ca. 20 ms.",
     "KI · Ausgeglichen: entfernt Tastatur, Lüfter und Hintergrund; Pausen ohne Sprache werden zusätzlich um "
     "30 dB abgesenkt. Zusätzliche Latenz ca. 20 ms.",
-    "KI · Stark: maximale Unterdrückung – KI + klassischer Filter, Pausen komplett stumm. Kann sehr leise Silben "
+    "KI · Stark: maximale Unterdrückung – KI + klassischer Filter, Pausen komplett stumm. Kann sehr leise "
+    "Silben "
     "und Atmer dämpfen. Zusätzliche Latenz ca. 31 ms.",
 };
 
@@ -79,7 +80,9 @@ void EnhancePage::buildNoise() {
     for (int level = 0; level < kStrengthCount; ++level) {
         auto& button = strengthButton(level);
         button.setButtonText(kStrengthNames[level]);
-        button.onClick = [this, level] { state().editParams([level](ChainParams& p) { p.noise.level = level; }); };
+        button.onClick = [this, level] {
+            state().editParams([level](ChainParams& p) { p.noise.level = level; });
+        };
         noise_.addAndMakeVisible(button);
     }
     hint_.setFont(uiFont(13.0f));
@@ -126,14 +129,16 @@ void EnhancePage::buildEnhancer() {
 void EnhancePage::buildStatus() {
     // Each line is its own dictionary entry.
     statusText_.setText(
-        utf8("Verfügbar (lokal, Echtzeit, ohne Cloud):  KI-Rauschunterdrückung RNNoise (neuronales Netz von "
-             "Xiph.Org) mit Sprach-Isolation, klassischer Wiener-Filter, Sprachaktivierung mit Klickfilter "
-             "(Kompressor & Dynamik), Auto-Pegel, Brummfilter.\n"
-             "Tipp für maximale Ruhe:  KI · Stark + Sprachaktivierung. Zwischen deinen Sätzen ist das Mikro dann "
-             "komplett stumm; während du sprichst, entfernt die KI Tastatur und Hintergrund.\n"
-             "Die KI arbeitet nur mit 48 kHz – bei anderen Abtastraten wird automatisch der klassische Filter "
-             "verwendet.\n"
-             "Geplant:  Raumhall-Reduktion und Echounterdrückung (WebRTC AEC3) – siehe docs/ROADMAP.md."),
+        utf8(
+            "Verfügbar (lokal, Echtzeit, ohne Cloud):  KI-Rauschunterdrückung RNNoise (neuronales Netz von "
+            "Xiph.Org) mit Sprach-Isolation, klassischer Wiener-Filter, Sprachaktivierung mit Klickfilter "
+            "(Kompressor & Dynamik), Auto-Pegel, Brummfilter.\n"
+            "Tipp für maximale Ruhe:  KI · Stark + Sprachaktivierung. Zwischen deinen Sätzen ist das Mikro "
+            "dann "
+            "komplett stumm; während du sprichst, entfernt die KI Tastatur und Hintergrund.\n"
+            "Die KI arbeitet nur mit 48 kHz – bei anderen Abtastraten wird automatisch der klassische Filter "
+            "verwendet.\n"
+            "Geplant:  Raumhall-Reduktion und Echounterdrückung (WebRTC AEC3) – siehe docs/ROADMAP.md."),
         juce::dontSendNotification);
     statusText_.setFont(uiFont(13.0f));
     statusText_.setJustificationType(juce::Justification::topLeft);
@@ -152,7 +157,8 @@ void EnhancePage::refresh() {
 void EnhancePage::syncFromParams() {
     const ChainParams effective = applyMacros(state().params(), macroValues(state().params()));
     const int level = effective.noise.level;
-    for (int k = 0; k < kStrengthCount; ++k) strengthButton(k).setToggleState(level == k, juce::dontSendNotification);
+    for (int k = 0; k < kStrengthCount; ++k)
+        strengthButton(k).setToggleState(level == k, juce::dontSendNotification);
     engine_.setSelectedId(state().params().noise.engine == 1 ? 1 : 2, juce::dontSendNotification);
 
     const bool ai = effective.noise.engine == 1;
@@ -168,8 +174,9 @@ juce::String EnhancePage::hintText(int level, bool ai, bool aiUsable) const {
     if (level <= 0) return utf8("Aus: keine Rauschunterdrückung, keine zusätzliche Latenz.");
     if (aiUsable) return utf8(kAiTexts[std::min(level, kStrengthCount - 1) - 1]);
     const juce::String prefix =
-        ai ? utf8("Hinweis: Das Mikrofon läuft nicht mit 48 kHz – die KI ist nicht verfügbar, es wird der "
-                  "klassische Filter verwendet (Einstellungen > Abtastrate 48000 Hz). ")
+        ai ? utf8(
+                 "Hinweis: Das Mikrofon läuft nicht mit 48 kHz – die KI ist nicht verfügbar, es wird der "
+                 "klassische Filter verwendet (Einstellungen > Abtastrate 48000 Hz). ")
            : juce::String();
     return prefix + (level == 3 ? utf8("Klassisch · Stark: bis -42 dB, kann die Stimme leicht \"wässrig\" "
                                        "klingen lassen.")

@@ -22,13 +22,15 @@ constexpr int kBandKnobWidth = 96;
 
 EqPage::EqPage(AppState& state)
     : Page(state),
-      eqSection_("Parametrischer Equalizer",
-                 juce::String::fromUTF8("Punkte ziehen: Frequenz/Gain · Mausrad: Bandbreite (Q) · Doppelklick: "
-                                        "Band an/aus · Rechtsklick: Filtertyp"),
-                 true),
+      eqSection_(
+          "Parametrischer Equalizer",
+          juce::String::fromUTF8("Punkte ziehen: Frequenz/Gain · Mausrad: Bandbreite (Q) · Doppelklick: "
+                                 "Band an/aus · Rechtsklick: Filtertyp"),
+          true),
       editor_(state, spectrum()),
-      highPassSection_("Hochpass", juce::String::fromUTF8("Entfernt Trittschall, Rumpeln und Pop-Bässe unterhalb "
-                                                          "der Stimme."),
+      highPassSection_("Hochpass",
+                       juce::String::fromUTF8("Entfernt Trittschall, Rumpeln und Pop-Bässe unterhalb "
+                                              "der Stimme."),
                        true) {
     buildEqSection();
     buildBandSection();
@@ -71,7 +73,8 @@ void EqPage::buildBandSection() {
     addComboItems(bandType_, {"Glocke (Bell)", "Low-Shelf", "High-Shelf", "Hochpass", "Tiefpass", "Bandpass",
                               "Kerbfilter (Notch)"});
     bindCombo(
-        bandType_, [this](const ChainParams& p) { return p.eq.band[static_cast<std::size_t>(selected_)].type; },
+        bandType_,
+        [this](const ChainParams& p) { return p.eq.band[static_cast<std::size_t>(selected_)].type; },
         [this](ChainParams& p, int index) {
             selectedIn(p).type = index;
             selectedIn(p).enabled = true;

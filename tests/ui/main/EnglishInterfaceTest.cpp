@@ -57,8 +57,10 @@ void translateHiddenTexts(juce::Component& component) {
 
 TEST_F(EnglishInterface, LeavesNoGermanTextOnAnyPage) {
     std::set<juce::String> keys;
-    for (std::size_t i = 0; i < dictionarySize(); ++i) keys.insert(juce::String::fromUTF8(dictionaryEntries()[i].german));
-    // Names stay as they are: the demonstration's device, the program, the factory presets, device types and devices.
+    for (std::size_t i = 0; i < dictionarySize(); ++i)
+        keys.insert(juce::String::fromUTF8(dictionaryEntries()[i].german));
+    // Names stay as they are: the demonstration's device, the program, the factory presets, device types and
+    // devices.
     std::set<juce::String> names{"USB-Mikrofon (Demo)", "USB-Mikrofon", "Velmora Pro"};
     for (const auto& preset : factoryPresets()) names.insert(juce::String::fromUTF8(preset.name.c_str()));
     for (const auto& type : engine_->listDeviceTypes()) names.insert(type);

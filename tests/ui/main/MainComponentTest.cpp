@@ -35,9 +35,7 @@ TEST_F(MainComponentTest, ShowPageClampsAndSwitchesToAdvancedWhenNeeded) {
     const Case cases[] = {
         {0, 4, 4, 1},    // dynamics is not in Simple mode
         {0, 12, 11, 0},  // clamped to the account page
-        {0, -3, 0, 0},
-        {2, 9, 9, 2},
-        {1, 7, 7, 1},
+        {0, -3, 0, 0},  {2, 9, 9, 2}, {1, 7, 7, 1},
     };
     for (const auto& c : cases) {
         state_->setUiMode(c.modeBefore);

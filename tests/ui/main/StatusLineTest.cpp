@@ -50,7 +50,8 @@ TEST(StatusLine, TellsWhereTheVoiceGoes) {
 TEST(StatusLine, TranslatesTheMessageButNotTheDeviceName) {
     setLanguage("en");
     const auto line = makeStatusLine(openInput("Mikrofon (USB)", true), false, true, "Mein Klang");
-    EXPECT_EQ(line.displayText(), juce::String::fromUTF8("Mikrofon  →  Mein Klang  →  virtual microphone (42 ms)"));
+    EXPECT_EQ(line.displayText(),
+              juce::String::fromUTF8("Mikrofon  →  Mein Klang  →  virtual microphone (42 ms)"));
     setLanguage("de");
 }
 

@@ -81,7 +81,8 @@ void checkKnob(AppState& state, Knob& knob, const KnobCase& c) {
     EXPECT_EQ(counter.count, 2);
 }
 
-void checkKnobs(AppState& state, const std::vector<std::unique_ptr<Knob>>& knobs, const std::vector<KnobCase>& cases) {
+void checkKnobs(AppState& state, const std::vector<std::unique_ptr<Knob>>& knobs,
+                const std::vector<KnobCase>& cases) {
     ASSERT_EQ(knobs.size(), cases.size());
     for (std::size_t i = 0; i < cases.size(); ++i) checkKnob(state, *knobs[i], cases[i]);
 }
@@ -127,7 +128,8 @@ TEST_F(EffectPagesTest, SectionFlowPicksTheLowestColumnAndSwitchesToTwoColumnsAt
         SCOPED_TRACE(c.width);
         const int bottom = layoutSections({&tall, &low, &third}, c.width, 30, c.columns);
         const int columnWidth = (c.width - 16 * c.expectedColumns - 24) / c.expectedColumns;
-        EXPECT_EQ(tall.getBounds(), juce::Rectangle<int>(20, 30, columnWidth, tall.preferredHeight(columnWidth)));
+        EXPECT_EQ(tall.getBounds(),
+                  juce::Rectangle<int>(20, 30, columnWidth, tall.preferredHeight(columnWidth)));
         EXPECT_EQ(low.getWidth(), columnWidth);
         if (c.expectedColumns == 1) {
             EXPECT_EQ(low.getPosition(), juce::Point<int>(20, tall.getBottom() + 16));
@@ -389,9 +391,10 @@ TEST_F(EffectPagesTest, NoiseHintNamesTheMissing48kHzAndTheEffectiveStrength) {
 
     engine_->feedDemoInput(0.05);
     page.parametersChanged();
-    EXPECT_EQ(page.hintLabel().getText(),
-              juce::String::fromUTF8("KI · Leicht: entfernt Geräusche, lässt etwas Raumklang drin. Zusätzliche "
-                                     "Latenz ca. 20 ms."));
+    EXPECT_EQ(
+        page.hintLabel().getText(),
+        juce::String::fromUTF8("KI · Leicht: entfernt Geräusche, lässt etwas Raumklang drin. Zusätzliche "
+                               "Latenz ca. 20 ms."));
     EXPECT_EQ(page.hintLabel().findColour(juce::Label::textColourId), palette().textDim);
 
     // The noise macro lifts the stored level 2 to an effective 3.

@@ -101,7 +101,8 @@ TEST_F(VirtualMicPageTest, ConnectingWithoutAnyCableWarnsAndChangesNothing) {
     ASSERT_EQ(warnings_.size(), 1u);
     EXPECT_EQ(warnings_[0].first, "Virtuelles Mikrofon");
 #if JUCE_LINUX
-    const char* expected = "Kein virtuelles Kabel gefunden. Bitte zuerst \"Virtuelles Kabel einrichten\" klicken.";
+    const char* expected =
+        "Kein virtuelles Kabel gefunden. Bitte zuerst \"Virtuelles Kabel einrichten\" klicken.";
 #else
     const char* expected = "Kein VB-CABLE gefunden. Bitte zuerst installieren und den PC neu starten.";
 #endif
