@@ -22,13 +22,7 @@ GVariantPtr readColourScheme(GDBusConnection* connection) {
 
 // The portal's Read wraps the value in a second variant; its successor ReadOne does not.
 bool systemPrefersDarkTheme() {
-    const auto address = sessionBusAddress();
-    if (address.empty()) return false;
-    const GObjectPtr<GDBusConnection> connection(g_dbus_connection_new_for_address_sync(
-        address.c_str(),
-        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, nullptr));
+    const auto connection = connectToSessionBus();
     if (connection == nullptr) return false;
     const auto reply = readColourScheme(connection.get());
     if (reply == nullptr) return false;

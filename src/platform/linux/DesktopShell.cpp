@@ -58,13 +58,7 @@ bool startSoundSettings(const SoundSettingsProgram& entry) {
 }
 
 bool showOnBus(const juce::File& target) {
-    const auto address = sessionBusAddress();
-    if (address.empty()) return false;
-    const GObjectPtr<GDBusConnection> connection(g_dbus_connection_new_for_address_sync(
-        address.c_str(),
-        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, nullptr));
+    const auto connection = connectToSessionBus();
     if (connection == nullptr) return false;
     gchar* uri = g_filename_to_uri(target.getFullPathName().toRawUTF8(), nullptr, nullptr);
     if (uri == nullptr) return false;

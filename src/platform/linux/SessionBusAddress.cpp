@@ -20,4 +20,14 @@ std::string sessionBusAddress() {
     return address;
 }
 
+GObjectPtr<GDBusConnection> connectToSessionBus() {
+    const auto address = sessionBusAddress();
+    if (address.empty()) return nullptr;
+    return GObjectPtr<GDBusConnection>(g_dbus_connection_new_for_address_sync(
+        address.c_str(),
+        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, nullptr));
+}
+
 }  // namespace vmp
