@@ -7,12 +7,15 @@
 #include <algorithm>
 #include <climits>
 #include <clocale>
-#include <cstdlib>
 #include <iterator>
-#include <optional>
 #include <set>
 #include <string>
 #include <vector>
+
+#if JUCE_LINUX
+#include "tests/support/ScopedEnvironmentVariable.h"
+#include "tests/support/TemporaryPath.h"
+#endif
 
 namespace vmp {
 namespace {
@@ -180,27 +183,6 @@ TEST(Dictionary, KeysAreUniqueAndTemplatesKeepTheirNumbers) {
 }
 
 #if JUCE_LINUX
-// Sets an environment variable for one scope and restores it after.
-class ScopedVariable {
-  public:
-    ScopedVariable(const char* name, const juce::String& value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        setenv(name, value.toRawUTF8(), 1);
-    }
-    ~ScopedVariable() {
-        if (old_)
-            setenv(name_, old_->c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-    ScopedVariable(const ScopedVariable&) = delete;
-    ScopedVariable& operator=(const ScopedVariable&) = delete;
-
-  private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
-
 // A Latin-1 locale compiles in half a second, a UTF-8 one takes several.
 bool compileLocale(const juce::File& folder, const juce::String& source) {
     const juce::File target = folder.getChildFile(source + ".ISO-8859-1");
@@ -214,8 +196,7 @@ bool compileLocale(const juce::File& folder, const juce::String& source) {
 // The framework reads the display language from the C library's locale
 // (LC_ALL, LC_IDENTIFICATION, LANG), looked up along LOCPATH.
 TEST_F(TranslationTest, SystemDefaultLanguageFollowsTheLocaleAndLeavesTheProcessLocaleAlone) {
-    const juce::File folder =
-        juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("vmp-locales", "");
+    const juce::File folder = test::uniqueTemporaryPath("vmp-locales");
     ASSERT_TRUE(folder.createDirectory());
     if (!compileLocale(folder, "de_DE") || !compileLocale(folder, "en_GB")) {
         folder.deleteRecursively();
@@ -223,13 +204,13 @@ TEST_F(TranslationTest, SystemDefaultLanguageFollowsTheLocaleAndLeavesTheProcess
     }
     const std::string processLocale = std::setlocale(LC_ALL, nullptr);
     {
-        const ScopedVariable path("LOCPATH", folder.getFullPathName());
+        const test::ScopedEnvironmentVariable path("LOCPATH", folder.getFullPathName().toRawUTF8());
         const struct {
             const char* locale;
             const char* expected;
         } cases[] = {{"de_DE.ISO-8859-1", "de"}, {"en_GB.ISO-8859-1", "en"}, {"C", "en"}};
         for (const auto& c : cases) {
-            const ScopedVariable all("LC_ALL", c.locale);
+            const test::ScopedEnvironmentVariable all("LC_ALL", c.locale);
             EXPECT_EQ(systemDefaultLanguage(), c.expected) << c.locale;
             EXPECT_EQ(std::setlocale(LC_ALL, nullptr), processLocale) << c.locale;
         }
