@@ -32,6 +32,12 @@ class StateWithInterface : public ::testing::Test {
         applyTheme(false);
     }
 
+    // A click as the user makes it: the button's handlers, then the messages they posted.
+    static void click(juce::Button& button) {
+        button.triggerClick();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    }
+
     juce::ScopedJuceInitialiser_GUI gui_;
     juce::File folder_ = vmp::test::uniqueTemporaryPath("vmp-ui");
     std::unique_ptr<AudioEngine> engine_;

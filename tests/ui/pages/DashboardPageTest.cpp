@@ -24,11 +24,6 @@ class DashboardPageTest : public test::StateWithInterface {
         StateWithInterface::TearDown();
     }
 
-    void click(juce::Button& button) {
-        button.triggerClick();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
-    }
-
     std::unique_ptr<DashboardPage> page_;
 };
 

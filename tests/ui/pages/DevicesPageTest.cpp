@@ -24,11 +24,6 @@ class DevicesPageTest : public test::StateWithInterface {
         StateWithInterface::TearDown();
     }
 
-    static void click(juce::Button& button) {
-        button.triggerClick();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
-    }
-
     std::unique_ptr<DevicesPage> page_;
 };
 

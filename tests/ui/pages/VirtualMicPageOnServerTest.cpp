@@ -45,11 +45,6 @@ class VirtualMicPageOnServer : public test::StateWithInterface {
         server_->unloadRuntimeModules();
     }
 
-    static void click(juce::Button& button) {
-        button.triggerClick();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
-    }
-
     juce::StringArray cableItems() const {
         juce::StringArray items;
         for (int i = 0; i < page_->cableBox().getNumItems(); ++i) items.add(page_->cableBox().getItemText(i));

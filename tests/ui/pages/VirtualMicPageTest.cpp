@@ -28,11 +28,6 @@ class VirtualMicPageTest : public test::StateWithInterface {
         StateWithInterface::TearDown();
     }
 
-    static void click(juce::Button& button) {
-        button.triggerClick();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
-    }
-
     std::unique_ptr<VirtualMicPage> page_;
     std::vector<std::pair<juce::String, juce::String>> warnings_;
 };
