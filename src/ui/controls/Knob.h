@@ -2,7 +2,12 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <limits>
+
 namespace vmp::ui {
+
+// A skew midpoint outside every range: the knob turns linearly.
+inline constexpr double kNoSkew = std::numeric_limits<double>::lowest();
 
 // A captioned rotary control with an editable value box below it. A double
 // click or an Alt-click returns it to its default value. Message thread only.

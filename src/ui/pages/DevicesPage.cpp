@@ -1,7 +1,5 @@
 #include "ui/pages/DevicesPage.h"
 
-#include "ui/pages/EffectPageLayout.h"
-
 #include <algorithm>
 #include <cmath>
 

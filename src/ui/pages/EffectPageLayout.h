@@ -3,9 +3,10 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <initializer_list>
-#include <limits>
 #include <memory>
 #include <vector>
+
+#include "ui/controls/Knob.h"
 
 namespace vmp::ui {
 
@@ -33,8 +34,6 @@ struct KnobSpec {
     int width;
     const char* tooltip;  // UTF-8 German, or empty
 };
-
-inline constexpr double kNoSkew = std::numeric_limits<double>::lowest();
 
 // Creates the knobs in order as items of the section, binds each to its key
 // and keeps them in knobs. Message thread only.
