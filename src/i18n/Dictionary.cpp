@@ -8,6 +8,9 @@ namespace {
 // UTF-8, German first; the table lives in Dictionary.inc.
 constexpr DictionaryEntry kEntries[] = {
 #include "i18n/Dictionary.inc"
+#include "i18n/DictionaryPresets.inc"
+#include "i18n/DictionaryCalibration.inc"
+#include "i18n/DictionaryRecording.inc"
 };
 
 }  // namespace
