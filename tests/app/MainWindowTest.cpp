@@ -3,7 +3,6 @@
 // private session bus that shows tray icons.
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
-#include <unistd.h>
 
 #include <map>
 #include <memory>
@@ -16,6 +15,7 @@
 #include "tests/support/ScopedEnvironmentVariable.h"
 #include "tests/support/Subprocess.h"
 #include "tests/support/TemporaryPath.h"
+#include "tests/support/XvfbDisplay.h"
 #include "ui/look/Palette.h"
 #include "ui/look/Theme.h"
 
@@ -52,53 +52,14 @@ bool eventually(Check check, int timeoutMs = 10000) {
 
 class MainWindowTest : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() {
-        // A display number nobody else uses on this machine.
-        for (int number = 90 + getpid() % 100; number < 400 && display_ == nullptr; ++number) {
-            if (juce::File("/tmp/.X" + juce::String(number) + "-lock").exists()) continue;
-            auto server = std::make_unique<test::Subprocess>();
-            const juce::String name = ":" + juce::String(number);
-            // -noreset keeps the atoms below when the last client leaves.
-            if (!server->start(
-                    {"Xvfb", name, "-screen", "0", "1600x1000x24", "-nolisten", "tcp", "-noreset"}))
-                continue;
-            const juce::File socket("/tmp/.X11-unix/X" + juce::String(number));
-            if (eventually([&] { return socket.exists() || !server->isRunning(); }, 10000) &&
-                server->isRunning()) {
-                xvfb_ = server.release();
-                display_ = new test::ScopedEnvironmentVariable("DISPLAY", name.toRawUTF8());
-                internWindowManagerAtoms();
-            }
-        }
-    }
-    // A desktop's window manager has made these atoms long before any program
-    // starts; the framework only asks for them, and without them offers no
-    // close request to its windows.
-    static void internWindowManagerAtoms() {
-        runCommand(
-            {"/usr/bin/python3", "-c",
-             "from Xlib import display\n"
-             "d = display.Display()\n"
-             "for name in ('WM_PROTOCOLS', 'WM_DELETE_WINDOW', 'WM_TAKE_FOCUS', 'WM_STATE', "
-             "'WM_CHANGE_STATE',\n"
-             "             '_NET_WM_PING', '_NET_FRAME_EXTENTS', '_NET_WM_STATE', '_NET_WM_STATE_HIDDEN',\n"
-             "             '_NET_WM_STATE_FULLSCREEN', '_NET_WM_ALLOWED_ACTIONS', '_NET_WM_WINDOW_TYPE',\n"
-             "             '_NET_WM_WINDOW_TYPE_NORMAL', '_NET_WM_WINDOW_TYPE_COMBO', '_NET_WORKAREA',\n"
-             "             '_MOTIF_WM_HINTS'):\n"
-             "    d.intern_atom(name)\n"
-             "d.flush()\n"});
-    }
-
+    static void SetUpTestSuite() { display_ = new test::XvfbDisplay(); }
     static void TearDownTestSuite() {
         delete display_;
         display_ = nullptr;
-        if (xvfb_ != nullptr) xvfb_->terminate(3000);
-        delete xvfb_;
-        xvfb_ = nullptr;
     }
 
     void SetUp() override {
-        ASSERT_NE(display_, nullptr) << "Xvfb did not start";
+        ASSERT_TRUE(display_->isRunning()) << "Xvfb did not start";
         ASSERT_TRUE(bus_.start());
         ASSERT_TRUE(scratch_.getChildFile("run").createDirectory());
         ASSERT_TRUE(dataFolder().createDirectory());
@@ -183,12 +144,10 @@ class MainWindowTest : public ::testing::Test {
                                 [](const std::string&) { return g_variant_new_boolean(TRUE); }};
     std::unique_ptr<test::Subprocess> program_;
 
-    static test::Subprocess* xvfb_;
-    static test::ScopedEnvironmentVariable* display_;
+    static test::XvfbDisplay* display_;
 };
 
-test::Subprocess* MainWindowTest::xvfb_ = nullptr;
-test::ScopedEnvironmentVariable* MainWindowTest::display_ = nullptr;
+test::XvfbDisplay* MainWindowTest::display_ = nullptr;
 
 TEST_F(MainWindowTest, OpensWhereItWasNavigatesMutesAndClosesToTheTray) {
     ASSERT_TRUE(panel_.start());

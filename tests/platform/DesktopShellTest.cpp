@@ -5,10 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <mutex>
 #include <vector>
 
-#include "tests/support/FakeBusService.h"
+#include "tests/support/FakeFileManager.h"
 #include "tests/support/PrivateSessionBus.h"
 #include "tests/support/ScopedEnvironmentVariable.h"
 #include "tests/support/TemporaryPath.h"
@@ -16,51 +15,8 @@
 namespace vmp {
 namespace {
 
-constexpr const char* kFileManagerXml = R"xml(
-<node>
-  <interface name="org.freedesktop.FileManager1">
-    <method name="ShowItems">
-      <arg name="uris" type="as" direction="in"/>
-      <arg name="startup_id" type="s" direction="in"/>
-    </method>
-  </interface>
-</node>)xml";
-
 const juce::String kNoSoundSettings =
     "Keine Audioeinstellungen gefunden (pavucontrol ist nicht installiert).";
-
-// A file manager that notes which items it was asked to show.
-class FakeFileManager {
-  public:
-    FakeFileManager()
-        : service_("org.freedesktop.FileManager1", "/org/freedesktop/FileManager1", kFileManagerXml,
-                   [this](const std::string&, GVariant* parameters, GDBusMethodInvocation* call) {
-                       note(parameters);
-                       g_dbus_method_invocation_return_value(call, nullptr);
-                   }) {}
-
-    ::testing::AssertionResult start() { return service_.start(); }
-
-    std::vector<std::string> shown() {
-        const std::lock_guard lock(mutex_);
-        return shown_;
-    }
-
-  private:
-    void note(GVariant* parameters) {
-        GVariantIter* uris = nullptr;
-        const gchar* startup = nullptr;
-        g_variant_get(parameters, "(as&s)", &uris, &startup);
-        const std::lock_guard lock(mutex_);
-        const gchar* uri = nullptr;
-        while (g_variant_iter_next(uris, "&s", &uri)) shown_.emplace_back(uri);
-        g_variant_iter_free(uris);
-    }
-
-    std::mutex mutex_;
-    std::vector<std::string> shown_;
-    test::FakeBusService service_;
-};
 
 class DesktopShell : public ::testing::Test {
   protected:
@@ -129,7 +85,7 @@ TEST_F(DesktopShell, WithoutSoundSettingsProgramsSaysSo) {
 }
 
 TEST_F(DesktopShell, TheFileManagerShowsTheItemByItsUri) {
-    FakeFileManager fileManager;
+    test::FakeFileManager fileManager;
     ASSERT_TRUE(fileManager.start());
     installProgram("xdg-open");
     const auto take = folder_.getChildFile("Mein Ordner").getChildFile("take 1.wav");

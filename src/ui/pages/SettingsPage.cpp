@@ -10,6 +10,7 @@
 #include "platform/AppFolders.h"
 #include "platform/Autostart.h"
 #include "platform/DesktopShell.h"
+#include "ui/FileRequest.h"
 #include "ui/look/Palette.h"
 #include "ui/main/RebuildHook.h"
 
@@ -266,14 +267,9 @@ void SettingsPage::chooseAudioFormat() {
 }
 
 void SettingsPage::createBackup() {
-    chooser_ = std::make_unique<juce::FileChooser>(
-        vmp::translate("Sicherung speichern"), documentsFolder().getChildFile("VelmoraPro-Sicherung.json"),
-        "*.json");
-    const int chooserFlags = juce::FileBrowserComponent::saveMode |
-                             juce::FileBrowserComponent::canSelectFiles |
-                             juce::FileBrowserComponent::warnAboutOverwriting;
-    chooser_->launchAsync(chooserFlags, [this](const juce::FileChooser& chooser) {
-        const auto file = chooser.getResult();
+    const FileRequest request{"Sicherung speichern", documentsFolder().getChildFile("VelmoraPro-Sicherung.json"),
+                              "*.json", true};
+    requestFile(*this, request, [this](const juce::File& file) {
         if (file == juce::File()) return;
         const auto result = state().writeBackup(file);
         juce::AlertWindow::showMessageBoxAsync(
@@ -283,12 +279,8 @@ void SettingsPage::createBackup() {
 }
 
 void SettingsPage::restoreBackup() {
-    chooser_ = std::make_unique<juce::FileChooser>(vmp::translate("Sicherung wiederherstellen"), juce::File(),
-                                                   "*.json");
-    const int chooserFlags =
-        juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
-    chooser_->launchAsync(chooserFlags, [this](const juce::FileChooser& chooser) {
-        const auto file = chooser.getResult();
+    const FileRequest request{"Sicherung wiederherstellen", juce::File(), "*.json", false};
+    requestFile(*this, request, [this](const juce::File& file) {
         if (file == juce::File()) return;
         const auto result = state().restoreBackup(file);
         juce::AlertWindow::showMessageBoxAsync(

@@ -56,7 +56,6 @@ class SettingsPage : public Page {
     juce::ToggleButton autostartToggle_, closeToTrayToggle_;
     juce::TextButton backupButton_, restoreButton_, logFolderButton_, dataFolderButton_;
     juce::Label versionLabel_;
-    std::unique_ptr<juce::FileChooser> chooser_;
 };
 
 }  // namespace vmp::ui
