@@ -18,7 +18,6 @@ class UnavailableAudioEndpoints final : public AudioEndpoints {
     juce::String getDefaultMicName() override { return {}; }
     juce::String setDefaultMicById(const juce::String&) override { return kNotAvailableText; }
     juce::String setDefaultMicByName(const juce::StringArray&) override { return kNotAvailableText; }
-    juce::String openSoundControlPanel() override { return kNotAvailableText; }
     juce::String openMicrophonePrivacySettings() override { return kNotAvailableText; }
     juce::String findOrCreateVirtualCable() override { return kNotAvailableText; }
     bool virtualCableExists() override { return false; }

@@ -24,7 +24,6 @@ class AudioEndpoints {
     // case) the default; microphones are tried in the system's order.
     virtual juce::String setDefaultMicByName(const juce::StringArray& candidates) = 0;
 
-    virtual juce::String openSoundControlPanel() = 0;
     virtual juce::String openMicrophonePrivacySettings() = 0;
 
     // Creates the program's own cable where the system allows it; a cable that

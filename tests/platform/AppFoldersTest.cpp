@@ -1,29 +1,16 @@
 #include "platform/AppFolders.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <optional>
+#include "tests/support/ScopedEnvironmentVariable.h"
 
 namespace vmp {
 namespace {
 
-// Sets an environment variable for one scope.
-class ScopedVariable {
-  public:
-    ScopedVariable(const char* name, const char* value) : name_(name) {
-        if (const char* old = getenv(name)) old_ = old;
-        value != nullptr ? setenv(name, value, 1) : unsetenv(name);
-    }
-    ~ScopedVariable() { old_ ? setenv(name_, old_->c_str(), 1) : unsetenv(name_); }
-
-  private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
+using test::ScopedEnvironmentVariable;
 
 TEST(AppFolders, FollowTheXdgBaseFoldersAndFallBackForUnsetOrRelativeOnes) {
-    const ScopedVariable home("HOME", "/home/tester");
+    const ScopedEnvironmentVariable home("HOME", "/home/tester");
     struct Case {
         const char* config;
         const char* data;
@@ -35,8 +22,8 @@ TEST(AppFolders, FollowTheXdgBaseFoldersAndFallBackForUnsetOrRelativeOnes) {
           Case{nullptr, nullptr, "/home/tester/.config/Velmora Pro", "/home/tester/.local/share/Velmora Pro"},
           Case{"relative/cfg", "", "/home/tester/.config/Velmora Pro",
                "/home/tester/.local/share/Velmora Pro"}}) {
-        const ScopedVariable config("XDG_CONFIG_HOME", c.config);
-        const ScopedVariable data("XDG_DATA_HOME", c.data);
+        const ScopedEnvironmentVariable config("XDG_CONFIG_HOME", c.config);
+        const ScopedEnvironmentVariable data("XDG_DATA_HOME", c.data);
         EXPECT_EQ(appDataFolder().getFullPathName(), c.appData);
         EXPECT_EQ(localDataFolder().getFullPathName(), c.localData);
     }

@@ -198,27 +198,9 @@ TEST_F(PulseAudioEndpointsTest, ReportsFailuresWithoutAServer) {
     setenv("PULSE_SERVER", server.toRawUTF8(), 1);
 }
 
-TEST_F(PulseAudioEndpointsTest, OpensPavucontrolWhenInstalled) {
+TEST_F(PulseAudioEndpointsTest, MicrophonePrivacySettingsDoNotExistHere) {
     EXPECT_EQ(endpoints_->openMicrophonePrivacySettings(),
               juce::String::fromUTF8("Auf diesem System nicht verfügbar."));
-
-    // A stand-in program on the search path records how it was started.
-    const auto bin = server_->getFolder().getChildFile("bin");
-    ASSERT_TRUE(bin.createDirectory());
-    const juce::String path = getenv("PATH");
-    setenv("PATH", bin.getFullPathName().toRawUTF8(), 1);
-    EXPECT_EQ(endpoints_->openSoundControlPanel(),
-              "Keine Audioeinstellungen gefunden (pavucontrol ist nicht installiert).");
-
-    const auto started = server_->getFolder().getChildFile("started");
-    const auto program = bin.getChildFile("pavucontrol");
-    ASSERT_TRUE(program.replaceWithText("#!/bin/sh\necho \"$@\" > '" + started.getFullPathName() + "'\n",
-                                        false, false, "\n"));
-    ASSERT_TRUE(program.setExecutePermission(true));
-    EXPECT_EQ(endpoints_->openSoundControlPanel(), "");
-    setenv("PATH", path.toRawUTF8(), 1);
-    for (int i = 0; i < 200 && started.loadFileAsString().isEmpty(); ++i) juce::Thread::sleep(10);
-    EXPECT_EQ(started.loadFileAsString().trim(), "--tab=4");
 }
 
 }  // namespace

@@ -7,6 +7,12 @@
 
 namespace vmp::test {
 
+#ifdef _WIN32
+// An empty value removes a variable on Windows.
+inline int setenv(const char* name, const char* value, int) { return _putenv_s(name, value); }
+inline int unsetenv(const char* name) { return _putenv_s(name, ""); }
+#endif
+
 // Sets an environment variable (or removes it, for nullptr) for one scope. Test thread.
 class ScopedEnvironmentVariable {
   public:

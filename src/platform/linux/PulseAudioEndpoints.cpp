@@ -1,7 +1,5 @@
 #include "PulseAudioEndpoints.h"
 
-#include <unistd.h>
-
 #include "PulseConnection.h"
 #include "PulseServerState.h"
 #include "platform/VirtualCableNames.h"
@@ -43,17 +41,6 @@ bool loadModule(PulseConnection& connection, const char* module, const juce::Str
            index != PA_INVALID_INDEX;
 }
 
-juce::File findExecutable(const juce::String& name) {
-    const auto path = juce::SystemStats::getEnvironmentVariable("PATH", {});
-    for (const auto& folder : juce::StringArray::fromTokens(path, ":", {})) {
-        if (!juce::File::isAbsolutePath(folder)) continue;
-        const auto candidate = juce::File(folder).getChildFile(name);
-        if (candidate.existsAsFile() && ::access(candidate.getFullPathName().toRawUTF8(), X_OK) == 0)
-            return candidate;
-    }
-    return {};
-}
-
 }  // namespace
 
 juce::String PulseAudioEndpoints::getDefaultMicId() {
@@ -84,15 +71,6 @@ juce::String PulseAudioEndpoints::setDefaultMicByName(const juce::StringArray& c
                 return setDefaultSource(connection, source.name) ? juce::String() : kSetFailedText;
     }
     return kMicNotFoundText;
-}
-
-juce::String PulseAudioEndpoints::openSoundControlPanel() {
-    if (controlPanel_.isRunning()) return {};
-    const auto program = findExecutable("pavucontrol");
-    if (program == juce::File()) return kNoControlPanelText;
-    return controlPanel_.start(juce::StringArray{program.getFullPathName(), "--tab=4"}, 0)
-               ? juce::String()
-               : kNoControlPanelText;
 }
 
 juce::String PulseAudioEndpoints::openMicrophonePrivacySettings() {

@@ -17,8 +17,6 @@ class PulseAudioEndpoints final : public AudioEndpoints {
         "Das virtuelle Mikrofon (CABLE Output) wurde nicht gefunden.";
     static inline const juce::String kCannotReadText =
         juce::String::fromUTF8("Windows-Audiogeräte konnten nicht gelesen werden.");
-    static inline const juce::String kNoControlPanelText =
-        "Keine Audioeinstellungen gefunden (pavucontrol ist nicht installiert).";
     static inline const juce::String kCableFailedText = "Das virtuelle Kabel konnte nicht angelegt werden.";
 
     juce::String getDefaultMicId() override;
@@ -27,18 +25,12 @@ class PulseAudioEndpoints final : public AudioEndpoints {
     // Monitors of outputs are not microphones and are never chosen.
     juce::String setDefaultMicByName(const juce::StringArray& candidates) override;
 
-    // Starts pavucontrol on its input-devices page; a window that is still
-    // open is left as it is.
-    juce::String openSoundControlPanel() override;
     juce::String openMicrophonePrivacySettings() override;
 
     // Loads a null sink "Velmora Pro Virtual Cable" and a source "Velmora Pro
     // Microphone" on its monitor; the server keeps both after the program ends.
     juce::String findOrCreateVirtualCable() override;
     bool virtualCableExists() override;
-
-  private:
-    juce::ChildProcess controlPanel_;
 };
 
 }  // namespace vmp

@@ -142,12 +142,6 @@ juce::String CoreAudioEndpoints::setDefaultMicByName(const juce::StringArray& ca
     return match < 0 ? kMicNotFoundText : setDefaultMicById(ids[match]);
 }
 
-juce::String CoreAudioEndpoints::openSoundControlPanel() {
-    const juce::File controlPanel("C:\\Windows\\System32\\control.exe");
-    if (!controlPanel.existsAsFile()) return {};
-    return launch(controlPanel.getFullPathName().toWideCharPointer(), L"mmsys.cpl,,1");
-}
-
 juce::String CoreAudioEndpoints::openMicrophonePrivacySettings() {
     return launch(L"ms-settings:privacy-microphone", nullptr);
 }

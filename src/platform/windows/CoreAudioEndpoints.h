@@ -47,7 +47,6 @@ class CoreAudioEndpoints final : public AudioEndpoints {
 
     // The classic sound control panel on its recording tab; nothing when
     // control.exe is missing.
-    juce::String openSoundControlPanel() override;
     juce::String openMicrophonePrivacySettings() override;
 
     juce::String findOrCreateVirtualCable() override;

@@ -4,12 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <functional>
 #include <stdexcept>
 
 #include "engine/AudioEngine.h"
 #include "platform/Autostart.h"
+#include "tests/support/ScopedEnvironmentVariable.h"
 #include "tests/support/TemporaryPath.h"
 #include "tests/ui/controls/ControlTestSupport.h"
 #include "ui/main/RebuildHook.h"
@@ -180,21 +180,11 @@ TEST_F(SettingsPageTest, DeviceTypeComboOffersTheEngineTypesAndShowsTheCurrentOn
 // The autostart entry lives under XDG_CONFIG_HOME: a folder of the test's own.
 class SettingsPageAutostartTest : public SettingsPageTest {
   protected:
-    SettingsPageAutostartTest() {
-        if (const char* previous = std::getenv("XDG_CONFIG_HOME")) previous_ = previous;
-        config_.createDirectory();
-        setenv("XDG_CONFIG_HOME", config_.getFullPathName().toRawUTF8(), 1);
-    }
-    ~SettingsPageAutostartTest() override {
-        if (previous_.isEmpty())
-            unsetenv("XDG_CONFIG_HOME");
-        else
-            setenv("XDG_CONFIG_HOME", previous_.toRawUTF8(), 1);
-        config_.deleteRecursively();
-    }
+    SettingsPageAutostartTest() { config_.createDirectory(); }
+    ~SettingsPageAutostartTest() override { config_.deleteRecursively(); }
 
     juce::File config_ = vmp::test::uniqueTemporaryPath("vmp-config");
-    juce::String previous_;
+    vmp::test::ScopedEnvironmentVariable configHome_{"XDG_CONFIG_HOME", config_.getFullPathName().toRawUTF8()};
 };
 
 TEST_F(SettingsPageAutostartTest, ToggleWritesAndRemovesTheSessionEntry) {
