@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "app/StartOptions.h"
+#include "state/ApplicationVersion.h"
 #include "ui/look/StudioLookAndFeel.h"
 
 namespace vmp {
@@ -23,7 +24,7 @@ class WindowHost;
 class VelmoraApplication : public juce::JUCEApplicationBase, private juce::Timer {
   public:
     static inline const juce::String kName = "Velmora Pro";
-    static inline const juce::String kVersion = "1.1.0";
+    static inline const juce::String kVersion = kApplicationVersion;
     static constexpr juce::int64 kLogKeepBytes = 512 * 1024;
 
     VelmoraApplication();

@@ -44,27 +44,41 @@ void Page::parametersChanged() {
 void Page::bindSlider(juce::Slider& slider, const std::string& fieldKey) {
     const Field* field = findField(fieldKey);
     if (field == nullptr) return;
-    slider.onValueChange = [this, &slider, field] {
-        const double value = static_cast<float>(slider.getValue());
-        state_.editParams([field, value](ChainParams& params) { field->set(params, value); });
-    };
-    bindings_.push_back([this, &slider, field] {
-        // A knob under the user's hand is not pulled away from it.
-        if (slider.isMouseButtonDown()) return;
-        slider.setValue(field->get(state_.params()), juce::dontSendNotification);
-    });
+    bindSlider(
+        slider, [field](const ChainParams& params) { return field->get(params); },
+        [field](ChainParams& params, double value) { field->set(params, value); });
 }
 
 void Page::bindToggle(juce::Button& button, const std::string& fieldKey) {
     const Field* field = findField(fieldKey);
     if (field == nullptr) return;
-    button.setClickingTogglesState(true);
-    button.onClick = [this, &button, field] {
-        const double value = button.getToggleState() ? 1.0 : 0.0;
-        state_.editParams([field, value](ChainParams& params) { field->set(params, value); });
+    bindToggle(
+        button, [field](const ChainParams& params) { return field->get(params) >= 0.5; },
+        [field](ChainParams& params, bool on) { field->set(params, on ? 1.0 : 0.0); });
+}
+
+void Page::bindSlider(juce::Slider& slider, std::function<double(const ChainParams&)> get,
+                      std::function<void(ChainParams&, double)> set) {
+    slider.onValueChange = [this, &slider, set = std::move(set)] {
+        const double value = static_cast<float>(slider.getValue());
+        state_.editParams([&set, value](ChainParams& params) { set(params, value); });
     };
-    bindings_.push_back([this, &button, field] {
-        button.setToggleState(field->get(state_.params()) >= 0.5, juce::dontSendNotification);
+    bindings_.push_back([this, &slider, get = std::move(get)] {
+        // A knob under the user's hand is not pulled away from it.
+        if (slider.isMouseButtonDown()) return;
+        slider.setValue(get(state_.params()), juce::dontSendNotification);
+    });
+}
+
+void Page::bindToggle(juce::Button& button, std::function<bool(const ChainParams&)> get,
+                      std::function<void(ChainParams&, bool)> set) {
+    button.setClickingTogglesState(true);
+    button.onClick = [this, &button, set = std::move(set)] {
+        const bool on = button.getToggleState();
+        state_.editParams([&set, on](ChainParams& params) { set(params, on); });
+    };
+    bindings_.push_back([this, &button, get = std::move(get)] {
+        button.setToggleState(get(state_.params()), juce::dontSendNotification);
     });
 }
 

@@ -39,6 +39,11 @@ class Page : public juce::Component, public AppState::Listener {
     // mouse button is held on it.
     void bindSlider(juce::Slider& slider, const std::string& fieldKey);
     void bindToggle(juce::Button& button, const std::string& fieldKey);
+    // The same for values that no single key names (such as the selected band's).
+    void bindSlider(juce::Slider& slider, std::function<double(const ChainParams&)> get,
+                    std::function<void(ChainParams&, double)> set);
+    void bindToggle(juce::Button& button, std::function<bool(const ChainParams&)> get,
+                    std::function<void(ChainParams&, bool)> set);
     // Items carry ids 1, 2, 3 …; get and set use the 0-based index.
     void bindCombo(juce::ComboBox& box, std::function<int(const ChainParams&)> get,
                    std::function<void(ChainParams&, int)> set);

@@ -1,5 +1,7 @@
 #include "ui/look/AccentSwatch.h"
 
+#include <algorithm>
+
 #include "ui/look/Palette.h"
 #include "ui/look/Theme.h"
 
@@ -16,7 +18,10 @@ AccentSwatch::AccentSwatch(juce::Colour colour, const juce::String& storedAccent
     : juce::Button({}), colour_(colour), selected_(accentFromSetting(storedAccent) == colour) {}
 
 void AccentSwatch::paintButton(juce::Graphics& g, bool shouldDrawButtonAsHighlighted, bool) {
-    const auto bounds = getLocalBounds().toFloat();
+    // A circle even when the row gives the button a wider than tall cell.
+    const auto area = getLocalBounds().toFloat();
+    const auto bounds = area.withSizeKeepingCentre(std::min(area.getWidth(), area.getHeight()),
+                                                   std::min(area.getWidth(), area.getHeight()));
     g.setColour(isEnabled() ? colour_ : colour_.withAlpha(0.35f));
     g.fillEllipse(bounds.reduced(3.0f));
 

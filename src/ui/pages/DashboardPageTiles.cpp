@@ -61,12 +61,11 @@ TileValue virtualMic(const EngineStatus& status, bool cableRouting) {
 }
 
 TileValue latency(const EngineStatus& status) {
+    // Without a microphone there is no latency to judge: a neutral dot, not a green one.
+    if (!status.inputOpen) return {juce::String::fromUTF8("–"), palette().textMuted};
     const float ms = status.latencyToCableMs;
-    const juce::String text =
-        status.inputOpen
-            ? juce::String(ms, 1) + juce::String::fromUTF8(" ms (Mikrofon → virtuelles Mikrofon)")
-            : juce::String::fromUTF8("–");
-    return {text, byThresholds(ms, kLatencyGoodMs, kLatencyWarnMs)};
+    return {juce::String(ms, 1) + juce::String::fromUTF8(" ms (Mikrofon → virtuelles Mikrofon)"),
+            byThresholds(ms, kLatencyGoodMs, kLatencyWarnMs)};
 }
 
 TileValue load(const EngineStatus& status) {

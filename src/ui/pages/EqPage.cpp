@@ -63,18 +63,16 @@ void EqPage::buildEqSection() {
 }
 
 void EqPage::buildBandSection() {
-    bandActive_.setClickingTogglesState(true);
-    bandActive_.onClick = [this] {
-        const bool on = bandActive_.getToggleState();
-        state().editParams([this, on](ChainParams& p) { selectedIn(p).enabled = on; });
-    };
+    bindToggle(
+        bandActive_, [this](const ChainParams& p) { return selectedIn(p).enabled; },
+        [this](ChainParams& p, bool on) { selectedIn(p).enabled = on; });
     bandSection_.addItem(bandActiveItem_, 90);
 
     addComboItems(bandType_, {"Glocke (Bell)", "Low-Shelf", "High-Shelf", "Hochpass", "Tiefpass", "Bandpass",
                               "Kerbfilter (Notch)"});
     bindCombo(
         bandType_,
-        [this](const ChainParams& p) { return p.eq.band[static_cast<std::size_t>(selected_)].type; },
+        [this](const ChainParams& p) { return selectedIn(p).type; },
         [this](ChainParams& p, int index) {
             selectedIn(p).type = index;
             selectedIn(p).enabled = true;
@@ -93,13 +91,11 @@ void EqPage::buildBandSection() {
 }
 
 void EqPage::bindBandKnob(Knob& knob, float EqBand::*member) {
-    juce::Slider& slider = knob.slider();
-    slider.onValueChange = [this, &slider, member] {
-        const auto value = static_cast<float>(slider.getValue());
-        state().editParams([this, member, value](ChainParams& p) { selectedIn(p).*member = value; });
-    };
+    bindSlider(
+        knob.slider(), [this, member](const ChainParams& p) { return selectedIn(p).*member; },
+        [this, member](ChainParams& p, double value) { selectedIn(p).*member = static_cast<float>(value); });
     // Typed values stay out of the history; only a finished drag is one step.
-    slider.onDragEnd = [this] { pushEqSnapshot(); };
+    knob.slider().onDragEnd = [this] { pushEqSnapshot(); };
     bandSection_.addItem(knob, kBandKnobWidth);
 }
 
@@ -120,8 +116,8 @@ EqBand& EqPage::selectedIn(ChainParams& params) const {
     return params.eq.band[static_cast<std::size_t>(selected_)];
 }
 
-const EqBand& EqPage::selectedBandParams() {
-    return state().params().eq.band[static_cast<std::size_t>(selected_)];
+const EqBand& EqPage::selectedIn(const ChainParams& params) const {
+    return params.eq.band[static_cast<std::size_t>(selected_)];
 }
 
 void EqPage::selectBand(int index) {
@@ -132,20 +128,10 @@ void EqPage::selectBand(int index) {
 }
 
 void EqPage::syncFromParams() {
-    showSelectedBand();
-    gain_.setEnabled(bandTypeHasGain(selectedBandParams().type));
+    gain_.setEnabled(bandTypeHasGain(selectedIn(state().params()).type));
     undo_.setEnabled(index_ > 0);
     redo_.setEnabled(index_ + 1 < historySize());
     editor_.repaint();
-}
-
-void EqPage::showSelectedBand() {
-    const EqBand& band = selectedBandParams();
-    bandActive_.setToggleState(band.enabled, juce::dontSendNotification);
-    // A knob under the user's hand is not pulled away from it.
-    const std::pair<Knob*, float> knobs[] = {{&freq_, band.freq}, {&gain_, band.gainDb}, {&q_, band.q}};
-    for (const auto& [knob, value] : knobs)
-        if (!knob->slider().isMouseButtonDown()) knob->slider().setValue(value, juce::dontSendNotification);
 }
 
 void EqPage::pushEqSnapshot() {

@@ -58,11 +58,10 @@ class EqPage : public Page {
     void buildBandSection();
     void buildHighPassSection();
     void bindBandKnob(Knob& knob, float EqBand::*member);
-    void showSelectedBand();
     void layoutEqSection();
     void restoreSnapshot(int index);
     EqBand& selectedIn(ChainParams& params) const;
-    const EqBand& selectedBandParams();
+    const EqBand& selectedIn(const ChainParams& params) const;
 
     Section eqSection_;
     EqCurveEditor editor_;

@@ -10,6 +10,7 @@
 #include "platform/AppFolders.h"
 #include "platform/Autostart.h"
 #include "platform/DesktopShell.h"
+#include "state/ApplicationVersion.h"
 #include "ui/FileRequest.h"
 #include "ui/look/Palette.h"
 #include "ui/main/RebuildHook.h"
@@ -96,11 +97,6 @@ void showWarning(const juce::String& title, const juce::String& message) {
     juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::WarningIcon, title, message);
 }
 
-juce::String applicationVersion() {
-    auto* application = juce::JUCEApplicationBase::getInstance();
-    return application != nullptr ? application->getApplicationVersion() : juce::String();
-}
-
 }  // namespace
 
 juce::String bufferItemText(int samples) {
@@ -131,7 +127,7 @@ SettingsPage::SettingsPage(AppState& state)
     selectInitialItems();
     fillEngineCombos();
 
-    versionLabel_.setText("Velmora Pro " + applicationVersion() + utf8("  ·  ") +
+    versionLabel_.setText("Velmora Pro " + juce::String(kApplicationVersion) + utf8("  ·  ") +
                               juce::SystemStats::getJUCEVersion() + utf8("  ·  ") + kPrivacyText,
                           juce::dontSendNotification);
     versionLabel_.setColour(juce::Label::textColourId, palette().textMuted);

@@ -83,6 +83,12 @@ TEST_F(Swatch, PaintsItsCircleAndARingForSelectionOrHover) {
         EXPECT_TRUE(nearColour(image.getPixelAt(15, 15), c.fill));
         EXPECT_EQ(image.getPixelAt(0, 0).getAlpha(), 0) << "a circle, not a square";
     }
+
+    AccentSwatch wide(colour, "");
+    wide.setBounds(0, 0, 34, 28);
+    const juce::Image image = render(wide);
+    EXPECT_EQ(image.getPixelAt(4, 14).getAlpha(), 0) << "a circle in a wide cell, not an oval";
+    EXPECT_TRUE(nearColour(image.getPixelAt(17, 14), colour));
 }
 
 }  // namespace

@@ -118,7 +118,7 @@ TEST(DashboardPageTiles, EachTileFollowsItsStatusAndThresholds) {
          {},
          juce::String::fromUTF8("60.0 ms (Mikrofon → virtuelles Mikrofon)"),
          Dot::Bad},
-        {"latency closed", DashboardTile::Latency, {}, {}, juce::String::fromUTF8("–"), Dot::Good},
+        {"latency closed", DashboardTile::Latency, {}, {}, juce::String::fromUTF8("–"), Dot::Muted},
         {"load 0.49", DashboardTile::Load, withLoad(0.49f), {}, "49.0 % des Zeitbudgets", Dot::Good},
         {"load 0.5", DashboardTile::Load, withLoad(0.5f), {}, "50.0 % des Zeitbudgets", Dot::Warn},
         {"load 0.8", DashboardTile::Load, withLoad(0.8f), {}, "80.0 % des Zeitbudgets", Dot::Bad},

@@ -176,6 +176,18 @@ TEST_F(SettingsPageTest, DeviceTypeComboOffersTheEngineTypesAndShowsTheCurrentOn
     EXPECT_EQ(box.getText(), engine_->deviceType());
 }
 
+TEST_F(SettingsPageTest, TheVersionLineNamesProgramAndFrameworkVersions) {
+    auto* line = findChild<juce::Label>(page(), [](juce::Label& label) {
+        return label.getText().startsWith("Velmora Pro ");
+    });
+    ASSERT_NE(line, nullptr);
+    // The last words name the computer as the platform calls it ("PC" on Windows).
+    EXPECT_TRUE(line->getText().startsWith("Velmora Pro 1.1.0" + juce::String::fromUTF8("  ·  ") +
+                                           juce::SystemStats::getJUCEVersion() +
+                                           juce::String::fromUTF8("  ·  Audio wird nur lokal auf diesem ")))
+        << line->getText();
+}
+
 #if JUCE_LINUX
 // The autostart entry lives under XDG_CONFIG_HOME: a folder of the test's own.
 class SettingsPageAutostartTest : public SettingsPageTest {
