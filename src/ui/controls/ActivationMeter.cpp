@@ -1,6 +1,7 @@
 #include "ui/controls/ActivationMeter.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "i18n/Translation.h"
@@ -20,6 +21,11 @@ void ActivationMeter::setGateState(float levelDb, float thresholdDb, bool open, 
     threshold_ = thresholdDb;
     open_ = open;
     enabled_ = enabled;
+    // Below the floor or at a steady level the bar does not move: no repaint.
+    const std::array<int, 4> shown{juce::roundToInt(std::clamp(displayed_, kFloorDb, 0.0f) * 20.0f),
+                                   juce::roundToInt(threshold_ * 10.0f), open ? 1 : 0, enabled ? 1 : 0};
+    if (shown == shown_) return;
+    shown_ = shown;
     repaint();
 }
 

@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <functional>
 
 namespace vmp::ui {
@@ -40,6 +41,7 @@ class ActivationMeter : public juce::Component {
     float threshold_ = -45.0f;
     bool open_ = false;
     bool enabled_ = true;
+    std::array<int, 4> shown_{};  // what setGateState last drew
 };
 
 }  // namespace vmp::ui

@@ -42,18 +42,31 @@ void LevelMeter::setLevels(float levelDb, float peakDb) {
         holdTimeMs_ = now;
     }
     if (peakDb >= kClipDb) clipped_ = true;
-    repaint();
+    repaintIfShownChanged();
 }
 
 void LevelMeter::setReduction(float reductionDb) {
     reduction_ =
         reductionDb < reduction_ ? reductionDb : reduction_ + kReductionRelease * (reductionDb - reduction_);
+    repaintIfShownChanged();
+}
+
+void LevelMeter::repaintIfShownChanged() {
+    // What the meter draws, finer than any pixel and than the reduction's
+    // one-decimal text: below −60 dB or at a steady level nothing changes,
+    // and the window is spared a repaint 24 times a second.
+    const auto fine = [](float fraction) { return juce::roundToInt(fraction * 1000.0f); };
+    const std::array<int, 3> shown =
+        reductionMode_ ? std::array<int, 3>{fine(reductionFraction(reduction_)), juce::roundToInt(reduction_ * 10.0f), 0}
+                       : std::array<int, 3>{fine(levelFraction(level_)), fine(levelFraction(hold_)), clipped_ ? 1 : 0};
+    if (shown == shown_) return;
+    shown_ = shown;
     repaint();
 }
 
 void LevelMeter::mouseDown(const juce::MouseEvent&) {
     clipped_ = false;
-    repaint();
+    repaintIfShownChanged();
 }
 
 void LevelMeter::paint(juce::Graphics& g) {

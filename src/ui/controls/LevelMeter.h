@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <functional>
 
 namespace vmp::ui {
@@ -35,6 +36,7 @@ class LevelMeter : public juce::Component {
     void paintReduction(juce::Graphics& g, float inset, float barWidth, float top, float height) const;
     void paintScale(juce::Graphics& g, float inset, float barWidth, float top, float height) const;
     float markY(float db, float top, float height) const;
+    void repaintIfShownChanged();
 
     const juce::String caption_;
     const bool reductionMode_;
@@ -44,6 +46,7 @@ class LevelMeter : public juce::Component {
     double holdTimeMs_ = 0.0;
     float reduction_ = 0.0f;
     bool clipped_ = false;
+    std::array<int, 3> shown_{};  // see repaintIfShownChanged
 };
 
 }  // namespace vmp::ui

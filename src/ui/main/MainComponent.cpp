@@ -26,6 +26,8 @@ int tickCounter = 0;
 
 MainComponent::MainComponent(AppState& state)
     : state_(state), modeSwitch_(std::make_unique<ModeSwitch>(state)) {
+    // It paints its whole area, so the window need not paint beneath it on every refresh.
+    setOpaque(true);
     update_.setButtonText(juce::String::fromUTF8("Update verfügbar"));
     update_.setColour(juce::TextButton::buttonColourId, palette().accent2);
     update_.onClick = [this] { showPage(kAccountPage); };
