@@ -18,7 +18,8 @@ class RnnoiseNetwork {
     RnnoiseNetwork(const RnnoiseNetwork&) = delete;
     RnnoiseNetwork& operator=(const RnnoiseNetwork&) = delete;
 
-    // Audio thread. Returns the network to its initial state; false once broken.
+    // Audio thread. Returns the network to its initial state without leaking its
+    // old one (the allocation stays inside the module's own heap); false once broken.
     bool reinitialise() noexcept;
 
     // Audio thread. 480 samples in 16-bit scale in and out; returns the voice

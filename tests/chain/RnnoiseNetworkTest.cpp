@@ -73,12 +73,14 @@ TEST(RnnoiseNetwork, RecognisesAVoicedSignal) {
     EXPECT_LT(silence.probabilities.back(), 0.5f);
 }
 
-TEST(RnnoiseNetwork, ReinitialiseForgetsEverythingHeard) {
+TEST(RnnoiseNetwork, ReinitialiseForgetsEverythingHeardAndCanBeRepeatedForever) {
     auto used = RnnoiseNetwork::create();
     auto fresh = RnnoiseNetwork::create();
     ASSERT_TRUE(used && fresh);
     process(*used, voiceLike(60));
-    ASSERT_TRUE(used->reinitialise());
+    // Far more than the module's fixed heap could hold if each one kept its
+    // predecessor's recurrent state: every seek and level change does one.
+    for (int i = 0; i < 100000; ++i) ASSERT_TRUE(used->reinitialise()) << "after " << i;
     const auto input = whiteNoise(40, -30.0, 7);
     const FrameRun afterReset = process(*used, input);
     const FrameRun reference = process(*fresh, input);

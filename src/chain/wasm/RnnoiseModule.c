@@ -161,7 +161,11 @@ static void run_call(VmpRnnoiseModule* module, Call* call) {
                 wasm_rt_trap(WASM_RT_TRAP_EXHAUSTION);
             break;
         case CALL_REINIT:
-            if (Z_rnnoiseZ_e(instance, module->state, 0) != 0) wasm_rt_trap(WASM_RT_TRAP_UNREACHABLE);
+            /* The library's init allocates the recurrent state anew without freeing
+               the old; destroy and create return it to the module's heap instead. */
+            Z_rnnoiseZ_h(instance, module->state);
+            module->state = Z_rnnoiseZ_f(instance, 0);
+            if (module->state == 0) wasm_rt_trap(WASM_RT_TRAP_EXHAUSTION);
             break;
         case CALL_PROCESS:
             call->probability = Z_rnnoiseZ_j(instance, module->state, call->out_address, call->in_address);
