@@ -38,13 +38,16 @@ void LookaheadLimiter::prepare(double sampleRate, double maxLookaheadMs) {
 }
 
 void LookaheadLimiter::configure(const ChainParams::Limiter& p) noexcept {
+    // While off nothing went into the delay line: switched on again it would
+    // replay what it held from before.
+    const bool switchedOn = p.enabled && !p_.enabled;
     p_ = p;
     ceiling_ = std::pow(10.0f, std::clamp(p.ceilingDb, -24.0f, 0.0f) / 20.0f);
     releaseCoef_ = smoothingCoefficientMs(std::max(p.releaseMs, 5.0f), sampleRate_);
     if (maxL_ == 0) return;  // not prepared yet
     const double wanted = std::round(static_cast<double>(p.lookaheadMs) * sampleRate_ / 1000.0);
     const int L = static_cast<int>(std::clamp(wanted, 1.0, static_cast<double>(maxL_)));
-    if (L != L_) {
+    if (L != L_ || switchedOn) {
         L_ = L;
         reset();
     }

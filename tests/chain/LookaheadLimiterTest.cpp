@@ -261,5 +261,16 @@ TEST(LookaheadLimiter, OffPassesEverySampleWithoutDelay) {
     EXPECT_EQ(limiter.gain(), 1.0f);
 }
 
+TEST(LookaheadLimiter, SwitchedBackOnStartsFromSilenceNotFromWhatWasHeardBefore) {
+    LookaheadLimiter limiter = preparedLimiter(limiterParams(-1.0f, 5.0f));
+    for (int i = 0; i < 1000; ++i) limiter.process(0.5f);
+    limiter.configure(limiterParams(-1.0f, 5.0f, false));
+    for (int i = 0; i < 1000; ++i) limiter.process(0.0f);
+    limiter.configure(limiterParams(-1.0f, 5.0f));
+    // Off, the delay line heard nothing; back on, it must not replay the old 0.5.
+    for (int i = 0; i < limiter.lookaheadSamples() + 10; ++i) ASSERT_EQ(limiter.process(0.0f), 0.0f) << i;
+    EXPECT_EQ(limiter.gain(), 1.0f);
+}
+
 }  // namespace
 }  // namespace vmp
