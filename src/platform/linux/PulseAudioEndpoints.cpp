@@ -7,15 +7,17 @@
 namespace vmp {
 namespace {
 
+// Double quotes outside, single inside: pipewire-pulse cuts the other way
+// round at the first blank, and PulseAudio reads both.
 const juce::String kCableSinkArguments = juce::String("sink_name=") + kVirtualCableSink +
-                                         " rate=48000 channels=2 sink_properties='device.description=\"" +
-                                         kVirtualCableSinkDescription + "\"'";
+                                         " rate=48000 channels=2 sink_properties=\"device.description='" +
+                                         kVirtualCableSinkDescription + "'\"";
 // Marked as an ordinary microphone so that programs which hide monitors and
 // filters (and PipeWire's own clients) still offer it.
 const juce::String kVirtualMicArguments =
     juce::String("source_name=") + kVirtualMicSource + " master=" + kVirtualCableSink +
-    ".monitor source_properties='device.description=\"" + kVirtualMicSourceDescription +
-    "\" device.class=sound media.class=Audio/Source device.icon_name=audio-input-microphone'";
+    ".monitor source_properties=\"device.description='" + kVirtualMicSourceDescription +
+    "' device.class=sound media.class=Audio/Source device.icon_name=audio-input-microphone\"";
 
 std::optional<PulseServerState> readState() {
     PulseConnection connection;
