@@ -32,7 +32,7 @@ double meanSquare(std::span<const float> samples) {
 }
 
 float powerDb(double power, double floor) {
-    return static_cast<float>(10.0 * std::log10(std::max(power, floor)));
+    return static_cast<float>(powerToDb(power, floor));
 }
 
 // The inclusive bin range of a band, clipped to the spectrum; empty when first > last.

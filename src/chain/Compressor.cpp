@@ -7,13 +7,6 @@
 #include <cmath>
 
 namespace vmp {
-namespace {
-
-float smoothingCoefficientMs(double ms, double sampleRate) noexcept {
-    return smoothingCoefficient(ms * 0.001, sampleRate);
-}
-
-}  // namespace
 
 float compressorCurve(float levelDb, float thresholdDb, float ratio, float kneeDb) noexcept {
     const float r = std::max(ratio, 1.0f);
@@ -92,7 +85,7 @@ float Compressor::process(float x) noexcept {
         power_ = (1.0f - rmsCoef_) * x * x + rmsCoef_ * power_;
         if (power_ < 1e-30f) power_ = 0.0f;  // no denormals during silence
         // +3 dB makes a sine read its peak level, like the peak detector.
-        if (power_ > 1e-12f) levelDb = 10.0f * std::log10(power_) + 3.0f;
+        if (power_ > 1e-12f) levelDb = powerToDb(power_, 1e-12f) + 3.0f;
     } else if (x != 0.0f) {
         levelDb = gainToDb(std::fabs(x));
     }

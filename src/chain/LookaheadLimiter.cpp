@@ -8,10 +8,6 @@
 namespace vmp {
 namespace {
 
-float smoothingCoefficientMs(double ms, double sampleRate) noexcept {
-    return smoothingCoefficient(ms * 0.001, sampleRate);
-}
-
 // Largest gain that keeps |x| at or below the ceiling even after rounding, so a
 // steady over-level signal is not counted as clipping by one rounding step.
 float requiredGain(float magnitude, float ceiling) noexcept {

@@ -1,5 +1,8 @@
 #include "chain/NoiseSuppressor.h"
 
+#include "chain/CleanSample.h"
+#include "chain/Decibels.h"
+
 #include <fftw3.h>
 
 #include <algorithm>
@@ -15,10 +18,6 @@ constexpr float kNetworkScale = 32767.0f;
 constexpr float kSpeechThreshold = 0.7f;
 constexpr int kSpeechHoldFrames = 20;
 constexpr float kMinPower = 1e-12f;
-
-float flushed(float v) noexcept {
-    return std::isfinite(v) && std::abs(v) >= 1e-20f ? v : 0.0f;
-}
 
 struct Strength {
     float dryMix;
@@ -196,7 +195,7 @@ void NoiseSuppressor::processNeuralFrame() noexcept {
     double outSquares = 0.0;
     for (int i = 0; i < kFrame; ++i) {
         const float g = old + static_cast<float>(i + 1) * step;
-        const float wet = flushed(networkOut_[i] / kNetworkScale);
+        const float wet = cleanSample(networkOut_[i] / kNetworkScale);
         // The network's output lags its input by one frame; so does the dry signal.
         const float dry = frameDry_[i];
         const float out = (dry * dryMix_ + wet) * g;
@@ -210,7 +209,7 @@ void NoiseSuppressor::processNeuralFrame() noexcept {
     if (level_ != 3) {
         noiseReductionDb_ =
             drySquares > 1e-12
-                ? static_cast<float>(10.0 * std::log10(std::max(outSquares / drySquares, 1e-12)))
+                ? static_cast<float>(powerToDb(outSquares / drySquares, 1e-12))
                 : 0.0f;
     }
 }
@@ -260,14 +259,14 @@ void NoiseSuppressor::processClassicFrame() noexcept {
     }
     noiseReductionDb_ = inputPower == 0.0
                             ? 0.0f
-                            : static_cast<float>(10.0 * std::log10(std::max(keptPower / inputPower, 1e-12)));
+                            : static_cast<float>(powerToDb(keptPower / inputPower, 1e-12));
 
     float* time = fftTime_.get();
     fftwf_execute_dft_c2r(inverse_.get(), reinterpret_cast<fftwf_complex*>(spectrum), time);
     const float scale = 1.0f / static_cast<float>(n_);
     for (int i = 0; i < n_; ++i) overlapBuffer_[i] += window_[i] * time[i] * scale;
 
-    for (int i = 0; i < hop_; ++i) outputBuffer_[i] = flushed(overlapBuffer_[i]);
+    for (int i = 0; i < hop_; ++i) outputBuffer_[i] = cleanSample(overlapBuffer_[i]);
     std::copy(overlapBuffer_.begin() + hop_, overlapBuffer_.end(), overlapBuffer_.begin());
     std::fill(overlapBuffer_.end() - hop_, overlapBuffer_.end(), 0.0f);
     std::copy(inputBuffer_.begin() + hop_, inputBuffer_.end(), inputBuffer_.begin());

@@ -11,4 +11,8 @@ inline float smoothingCoefficient(double seconds, double sampleRate) noexcept {
     return static_cast<float>(std::exp(-1.0 / (seconds * sampleRate)));
 }
 
+inline float smoothingCoefficientMs(double ms, double sampleRate) noexcept {
+    return smoothingCoefficient(ms * 0.001, sampleRate);
+}
+
 }  // namespace vmp

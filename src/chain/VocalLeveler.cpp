@@ -35,7 +35,7 @@ float VocalLeveler::process(float x, bool voiceActive) noexcept {
     }
     if (voiceActive && power_ > kMinPower) {
         const float limit = std::max(p_.maxGainDb, 0.0f);
-        const float wanted = std::clamp(p_.targetDb - 10.0f * std::log10(power_), -limit, limit);
+        const float wanted = std::clamp(p_.targetDb - powerToDb(power_, kMinPower), -limit, limit);
         if (wanted > gainDb_)
             gainDb_ = std::min(gainDb_ + upStepDb_, wanted);
         else

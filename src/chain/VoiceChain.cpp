@@ -1,5 +1,6 @@
 #include "chain/VoiceChain.h"
 
+#include "chain/CleanSample.h"
 #include "chain/Decibels.h"
 
 #include <algorithm>
@@ -7,11 +8,6 @@
 
 namespace vmp {
 namespace {
-
-// Denormal-small, NaN and infinite samples become 0.
-inline float cleanSample(float x) noexcept {
-    return (std::isfinite(x) && std::fabs(x) >= 1e-20f) ? x : 0.0f;
-}
 
 void raiseToAtLeast(std::atomic<float>& stored, float value) noexcept {
     float current = stored.load(std::memory_order_relaxed);
@@ -137,7 +133,7 @@ void VoiceChain::publishMeters(const BlockStats& stats, int count) noexcept {
     meters_.compReductionDb.store(-compressor_.reductionDb(), relaxed);
     meters_.limiterGainDb.store(gainToDb(limiter_.gain()), relaxed);
     meters_.levelerGainDb.store(leveler_.gainDb(), relaxed);
-    meters_.noiseFloorDb.store(10.0f * std::log10(std::max(detector_.noiseFloor(), 1e-12f)), relaxed);
+    meters_.noiseFloorDb.store(powerToDb(detector_.noiseFloor(), 1e-12f), relaxed);
     meters_.noiseReductionDb.store(params_.noise.level != 0 ? noise_.noiseReductionDb() : 0.0f, relaxed);
     meters_.voiceActive.store(detector_.voiceActive(), relaxed);
     meters_.limiterClipCount.store(limiter_.clipCount(), relaxed);

@@ -85,7 +85,7 @@ class VoiceGate {
         power_ = (1.0f - powerCoef_) * s * s + powerCoef_ * power_;
         if (power_ < kTinyState) power_ = 0.0f;
         // +3 dB: a sine's mean power then reads as its peak level.
-        levelDb_ = power_ > 1e-14f ? std::max(10.0f * std::log10(power_) + 3.0f, kSilenceDb) : kSilenceDb;
+        levelDb_ = power_ > 1e-14f ? std::max(powerToDb(power_, 1e-14f) + 3.0f, kSilenceDb) : kSilenceDb;
 
         if (levelDb_ > p_.thresholdDb) {
             if (aboveCounter_ < minOpenSamples_) ++aboveCounter_;

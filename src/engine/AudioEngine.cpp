@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "chain/SampleRate.h"
 #include "platform/DeviceNames.h"
 
 namespace vmp {
@@ -47,7 +48,7 @@ juce::StringArray deviceNames(juce::AudioDeviceManager& manager, const juce::Str
 
 AudioEngine::AudioEngine() {
     liveChain_.configure(defaultChainParams());
-    liveChain_.prepare(48000.0);
+    liveChain_.prepare(kDefaultSampleRate);
     for (DeviceSlot* slot : {&input_, &cable_, &monitor_}) slot->manager().addChangeListener(this);
     deviceType_ = chooseDeviceType(input_.manager());
     recorderThread_.startThread();
@@ -202,8 +203,7 @@ bool AudioEngine::startPlayback(bool loop) {
 }
 
 void AudioEngine::startCalibrationCapture(double seconds) {
-    const double rate = inputSampleRate_.load();
-    capture_.start(seconds, rate > 0.0 ? rate : 48000.0);
+    capture_.start(seconds, inputSampleRate_.load());
 }
 
 void AudioEngine::copyScope(int which, float* destination) const {
@@ -269,7 +269,7 @@ EngineStatus AudioEngine::getStatus() {
     s.monitorName = monitorName_;
     s.monitorSampleRate = monitorSampleRate_;
 
-    const double rate = s.inputSampleRate > 0.0 ? s.inputSampleRate : 48000.0;
+    const double rate = rateOrDefault(s.inputSampleRate);
     double inputLatencyMs = 0.0;
     if (auto* device = input_.device()) {
         inputLatencyMs =
@@ -434,7 +434,7 @@ void AudioEngine::OutputCallback::audioDeviceIOCallbackWithContext(
 
 void AudioEngine::startOutput(juce::AudioIODevice& device, bool isCable) {
     const double rate = device.getCurrentSampleRate();
-    const double in = inputSampleRate_.load() > 0.0 ? inputSampleRate_.load() : 48000.0;
+    const double in = rateOrDefault(inputSampleRate_.load());
     const bool matches = device.getName() == (isCable ? cable_.wanted : monitor_.wanted);
     OutputFifo& fifo = isCable ? cableFifo_ : monitorFifo_;
     (isCable ? cableMatches_ : monitorMatches_).store(matches);

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 
+#include "chain/SampleRate.h"
+
 namespace vmp {
 
 void CalibrationCapture::start(double seconds, double inputRate) {
-    const double rate = inputRate > 0.0 ? inputRate : 48000.0;
+    const double rate = rateOrDefault(inputRate);
     const double length = rate * seconds;
     // Allocated before and freed after the lock, which then only covers a swap.
     std::vector<float> fresh(length > 0.0 ? static_cast<std::size_t>(length) : 0);

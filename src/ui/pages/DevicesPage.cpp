@@ -6,6 +6,7 @@
 #include "calibration/Measurements.h"
 #include "chain/Decibels.h"
 #include "chain/RenderOffline.h"
+#include "chain/SampleRate.h"
 #include "engine/AudioEngine.h"
 #include "platform/DeviceNames.h"
 #include "ui/look/Palette.h"
@@ -19,7 +20,6 @@ constexpr int kPageMargin = 20;
 constexpr int kFillContent = 100000;
 constexpr double kTestSeconds = 5.0;
 constexpr float kLoudnessRangeDb = 24.0f;
-constexpr double kFallbackRate = 48000.0;
 
 // Whether the device label would read the same for both.
 bool sameDeviceInfo(const EngineStatus& a, const EngineStatus& b) {
@@ -187,7 +187,7 @@ void DevicesPage::finishTest() {
     testRunning_ = false;
     test_.setEnabled(true);
     std::vector<float> original = engine.takeCalibrationCapture();
-    const double rate = engine.inputSampleRate() > 0.0 ? engine.inputSampleRate() : kFallbackRate;
+    const double rate = rateOrDefault(engine.inputSampleRate());
     const ChainParams& params = state().params();
     std::vector<float> processed =
         renderOffline(applyMacros(params, macroValues(params)), original, rate, state().noiseProfile());

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "chain/Decibels.h"
 #include "engine/AudioEngine.h"
 #include "ui/pages/EffectPageLayout.h"
 
@@ -154,10 +155,10 @@ void DynamicsPage::updateCompCurve() {
     const ChainMeters& meters = state().engine().meters();
     const float outputRms = meters.outputRms.load();
     float inputLevelDb = kNoInputDb;
-    if (outputRms > 0.0f && std::max(20.0f * std::log10(outputRms), -120.0f) > kNoInputDb) {
+    if (outputRms > 0.0f && gainToDb(outputRms) > kNoInputDb) {
         const float inputRms = meters.inputRms.load();
         inputLevelDb =
-            10.0f * std::log10(std::max(inputRms * inputRms, 1e-9f)) + effective.input.gainDb + 3.0f;
+            powerToDb(inputRms * inputRms, 1e-9f) + effective.input.gainDb + 3.0f;
     }
     compCurve_.setInputLevel(inputLevelDb);
     compCurve_.repaint();

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <numbers>
 
+#include "chain/SampleRate.h"
 #include "engine/AudioEngine.h"
 
 namespace vmp::ui {
@@ -18,7 +19,6 @@ constexpr float kFall = 0.25f;
 // at a bin centre reads 0 dB.
 constexpr float kMagnitudeScale = 1024.0f;
 constexpr float kMinMagnitude = 1e-9f;
-constexpr double kFallbackRate = 48000.0;
 }  // namespace
 
 SpectrumAnalysis::SpectrumAnalysis()
@@ -55,7 +55,7 @@ void SpectrumAnalysis::update(AudioEngine& engine) {
 
 void SpectrumAnalysis::update(const float* raw, const float* processed, double sampleRate) {
     if (!plan_) prepare();
-    sampleRate_ = sampleRate > 0.0 ? sampleRate : kFallbackRate;
+    sampleRate_ = rateOrDefault(sampleRate);
     analyse(raw, original_);
     analyse(processed, processed_);
 }
