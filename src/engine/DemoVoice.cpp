@@ -13,14 +13,6 @@ constexpr double kTwoPi = 2.0 * std::numbers::pi;
 constexpr std::uint64_t kNoiseSeed = 1234;
 constexpr int kHarmonics = 28;
 
-// 48-bit linear congruential generator; the uniform value in single precision.
-float nextUniform(std::uint64_t& seed) noexcept {
-    constexpr std::uint64_t kMask = (std::uint64_t{1} << 48) - 1;
-    seed = (seed * 25214903917u + 11u) & kMask;
-    const auto bits = static_cast<std::uint32_t>(seed >> 16);
-    return std::min(static_cast<float>(bits) * 0x1p-32f, 0.9999999f);
-}
-
 // Syllables at 3.7 Hz, silent for the last 0.5 s of every 2.6 s.
 double envelope(double t) noexcept {
     const double speaking = std::fmod(t, 2.6) < 2.1 ? 1.0 : 0.0;
@@ -51,6 +43,13 @@ float sampleAt(double t, float r) noexcept {
 }
 
 }  // namespace
+
+float nextUniform(std::uint64_t& seed) noexcept {
+    constexpr std::uint64_t kMask = (std::uint64_t{1} << 48) - 1;
+    seed = (seed * 25214903917u + 11u) & kMask;
+    const auto bits = static_cast<std::uint32_t>(seed >> 16);
+    return std::min(static_cast<float>(bits) * 0x1p-32f, 0.9999999f);
+}
 
 std::vector<float> DemoVoice::generate(double seconds) {
     const double blocks = seconds > 0.0 ? std::floor(seconds * kSampleRate / kBlockSize) : 0.0;

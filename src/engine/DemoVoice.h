@@ -1,8 +1,15 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 namespace vmp {
+
+// Any thread: the next uniform value in [0, 1) of a 48-bit linear
+// congruential generator (seed · 25214903917 + 11 modulo 2^48), in single
+// precision. The synthetic voices use it so that they come out the same on
+// every machine.
+float nextUniform(std::uint64_t& seed) noexcept;
 
 // The synthetic voice of demo mode, at 48 kHz: a gliding vowel of 28
 // harmonics under three formants, in syllables of 2.1 s speech and 0.5 s

@@ -12,7 +12,6 @@
 namespace vmp {
 namespace {
 
-const juce::String kPrefix = "VMP1-";
 constexpr int kMaxNameLength = 60;
 constexpr int kMaxDescriptionLength = 200;
 constexpr double kSameAsDefault = 1e-6;
@@ -131,14 +130,14 @@ juce::String makeShareCode(const PresetInfo& preset) {
     root->setProperty("d", preset.description);
     root->setProperty("p", juce::var(params.get()));
     const auto compressed = compress(juce::JSON::toString(juce::var(root.get()), true, kMaxDecimals));
-    return kPrefix + juce::Base64::toBase64(compressed.getData(), compressed.getSize());
+    return kShareCodePrefix + juce::Base64::toBase64(compressed.getData(), compressed.getSize());
 }
 
 DecodedShareCode decodeShareCode(const juce::String& code) {
     const auto compact = code.removeCharacters(" \t\r\n");
-    const int prefixAt = compact.indexOf(kPrefix);
+    const int prefixAt = compact.indexOf(kShareCodePrefix);
     if (prefixAt < 0) return {text("Das ist kein Velmora-Pro-Code. Er beginnt immer mit \"VMP1-\"."), {}};
-    const juce::var root = parsePayload(compact.substring(prefixAt + kPrefix.length()));
+    const juce::var root = parsePayload(compact.substring(prefixAt + kShareCodePrefix.length()));
     if (root.isVoid()) return {damagedCodeMessage(), {}};
     return {{},
             {receivedName(root["n"]),

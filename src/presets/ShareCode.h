@@ -13,6 +13,9 @@ namespace vmp {
 // only fields that differ from the defaults, rounded to three decimals.
 std::map<std::string, double> sharedParamValues(const ChainParams& params);
 
+// What every code begins with.
+inline const juce::String kShareCodePrefix = "VMP1-";
+
 // One line of text: "VMP1-" and the Base64 of a zlib stream of the JSON.
 juce::String makeShareCode(const PresetInfo& preset);
 

@@ -7,8 +7,8 @@
 namespace vmp {
 
 // Saving the processed take of the recording page as WAV, FLAC or MP3; the
-// format follows the chosen name's extension. Message thread (blocks while
-// writing).
+// format follows the chosen name's extension. Any thread (blocks while
+// writing); the recording page writes on a worker.
 
 // What the page shows: on failure a warning box (title and message), on
 // success the info text; nothing at all when no file was chosen.

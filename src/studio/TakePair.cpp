@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "calibration/Measurements.h"
 #include "chain/Decibels.h"
@@ -85,7 +86,17 @@ juce::String TakePair::trimToSelection(double start, double end) {
 
 juce::String TakePair::rerenderB(const ChainParams& params, const std::vector<float>& noiseProfile) {
     if (takeA_.empty()) return {};
-    takeB_ = renderOffline(applyMacros(params, macroValues(params)), takeA_, takeRate_, noiseProfile);
+    return takeRenderedB(renderB(params, takeA_, takeRate_, noiseProfile));
+}
+
+std::vector<float> TakePair::renderB(const ChainParams& params, const std::vector<float>& takeA,
+                                     double takeRate, const std::vector<float>& noiseProfile) {
+    return renderOffline(applyMacros(params, macroValues(params)), takeA, takeRate, noiseProfile);
+}
+
+juce::String TakePair::takeRenderedB(std::vector<float> takeB) {
+    if (takeA_.empty()) return {};
+    takeB_ = std::move(takeB);
     refresh();
     setMode(PlaybackSource::Processed);
     return juce::String::fromUTF8(

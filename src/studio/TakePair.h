@@ -42,6 +42,13 @@ class TakePair {
     // (the stored parameters with their macro positions), with the stored
     // noise profile (empty: none). Selects B. Nothing happens without take A.
     juce::String rerenderB(const ChainParams& params, const std::vector<float>& noiseProfile);
+    // The two halves of rerenderB, for a caller that computes B elsewhere.
+    // Any thread: the B that rerenderB would compute from this take A.
+    static std::vector<float> renderB(const ChainParams& params, const std::vector<float>& takeA,
+                                      double takeRate, const std::vector<float>& noiseProfile);
+    // Installs a B that renderB computed from the current take A, as
+    // rerenderB does. Nothing happens without take A.
+    juce::String takeRenderedB(std::vector<float> takeB);
 
     // While on, A plays as loud as B (within 30 dB); B always plays at unity.
     void setLoudnessMatched(bool on);

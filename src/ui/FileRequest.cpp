@@ -24,10 +24,11 @@ struct ChooserInUse : juce::DeletedAtShutdown {
 void askThroughDialog(const FileRequest& request, FileAnswer answer) {
     auto& chooser = ChooserInUse::getInstance()->chooser;
     chooser = std::make_unique<juce::FileChooser>(vmp::translate(request.title), request.start, request.patterns);
-    const int flags = juce::FileBrowserComponent::canSelectFiles |
-                      (request.save ? juce::FileBrowserComponent::saveMode |
-                                          juce::FileBrowserComponent::warnAboutOverwriting
-                                    : juce::FileBrowserComponent::openMode);
+    const int flags =
+        request.folder ? juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories
+        : request.save ? juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles |
+                             juce::FileBrowserComponent::warnAboutOverwriting
+                       : juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
     chooser->launchAsync(flags, [answer = std::move(answer)](const juce::FileChooser& finished) {
         answer(finished.getResult());
     });

@@ -7,13 +7,14 @@
 namespace vmp::ui {
 
 // A question for a file: its title (German, translated when shown), where the
-// dialog starts, the wildcard patterns ("*.json;*.wav") and whether a new file
-// is to be written.
+// dialog starts, the wildcard patterns ("*.json;*.wav"), whether a new file is
+// to be written, or whether a folder is wanted instead of a file.
 struct FileRequest {
     juce::String title;
     juce::File start;
     juce::String patterns;
     bool save = false;
+    bool folder = false;
 };
 
 using FileAnswer = std::function<void(const juce::File& chosen)>;

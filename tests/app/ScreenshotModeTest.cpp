@@ -65,6 +65,10 @@ TEST_F(ScreenshotMode, WritesEveryPageAtDoubleSizeInBothThemes) {
             EXPECT_EQ(image.getWidth(), 2640) << page.id;
             EXPECT_EQ(image.getHeight(), 1720) << page.id;
         }
+        // The calibration page once more, with its demonstration result.
+        EXPECT_EQ(
+            juce::ImageFileFormat::loadFrom(folder.getChildFile("kalibrierung-ergebnis.png")).getWidth(),
+            2640);
         // The content area's background, far from any text.
         backgrounds[dark] =
             juce::ImageFileFormat::loadFrom(folder.getChildFile("einstellungen.png")).getPixelAt(2400, 1600);

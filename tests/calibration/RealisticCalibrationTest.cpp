@@ -10,49 +10,12 @@
 #include "calibration/CalibrationReport.h"
 #include "chain/RenderOffline.h"
 #include "tests/calibration/CalibrationTakes.h"
-#include "tests/support/TestTones.h"
+#include "tests/support/SpokenTakes.h"
 
 namespace vmp {
 namespace {
 
 using namespace test;
-
-const char* const kText =
-    "Guten Tag. Ich lese diesen Text in normaler Lautstärke vor, damit das Programm mein Mikrofon "
-    "kennenlernt. "
-    "Die Sonne scheint, der Wind weht leise über das Feld, und in der Ferne bellt ein Hund. "
-    "Sechs Schweizer Schwimmer schwammen schnell zum Steg. Zwei Zwerge zählen zehn Zwetschgen.";
-
-// The text spoken by espeak-ng, at 48 kHz, with its peak at -6 dBFS.
-std::vector<float> spokenVoice(const juce::File& folder) {
-    const auto raw = folder.getChildFile("voice22k.wav");
-    const auto resampled = folder.getChildFile("voice48k.wav");
-    juce::ChildProcess speak, convert;
-    if (!speak.start(juce::StringArray{"espeak-ng", "-v", "de", "-s", "140", "-w", raw.getFullPathName(),
-                                       juce::String::fromUTF8(kText)}) ||
-        !speak.waitForProcessToFinish(30000) ||
-        !convert.start(
-            juce::StringArray{"sox", raw.getFullPathName(), "-r", "48000", resampled.getFullPathName()}) ||
-        !convert.waitForProcessToFinish(30000))
-        return {};
-    double rate = 0.0;
-    auto voice = readWavChannel(resampled, rate);
-    if (rate != kTakeRate) return {};
-    const double factor = std::pow(10.0, (-6.0 - peakDb(voice)) / 20.0);
-    for (float& s : voice) s = static_cast<float>(s * factor);
-    return voice;
-}
-
-// Noise with more low than high end, as rooms have.
-std::vector<float> room(std::size_t count, double db, unsigned seed, bool hum) {
-    auto noise = whiteNoise(count, 1.0, seed);
-    float state = 0.0f;
-    for (float& s : noise) s = state = 0.7f * state + 0.3f * s;
-    scaleToRmsDb(noise, db);
-    if (hum)
-        for (int harmonic = 1; harmonic <= 3; ++harmonic) addSine(noise, 50.0 * harmonic, 0.002 / harmonic);
-    return noise;
-}
 
 class RealisticCalibration : public ::testing::TestWithParam<bool> {
   protected:
@@ -75,11 +38,11 @@ TEST_P(RealisticCalibration, DerivedSettingsFollowTheMeasurements) {
     const bool hum = GetParam();
     ASSERT_GT(voice_->size(), seconds(12.0))
         << "espeak-ng and sox are needed (scripts/setup.sh installs them)";
-    const auto silence = room(seconds(5.0), -62.0, 1, hum);
-    const auto normal = mixed(*voice_, room(voice_->size(), -62.0, 2, hum));
+    const auto silence = roomNoise(seconds(5.0), -62.0, 1, hum);
+    const auto normal = mixed(*voice_, roomNoise(voice_->size(), -62.0, 2, hum));
     std::vector<float> loud(*voice_);
     for (float& s : loud) s *= 1.5f;
-    loud = mixed(loud, room(loud.size(), -62.0, 3, hum));
+    loud = mixed(loud, roomNoise(loud.size(), -62.0, 3, hum));
 
     const auto start = std::chrono::steady_clock::now();
     const CalibrationReport r = analyzeCalibration(silence, normal, loud, kTakeRate, defaultChainParams());
@@ -93,8 +56,7 @@ TEST_P(RealisticCalibration, DerivedSettingsFollowTheMeasurements) {
     EXPECT_TRUE(
         r.notes.at(0).starts_with("Grundrauschen " + reportNumber(r.noiseFloorDb) + " dBFS, Sprache "));
     EXPECT_EQ(r.notes.at(1), "Erkannt: " + r.micClass + ".");
-    const double humPower = hum ? (0.002 * 0.002 + 0.001 * 0.001 + std::pow(0.002 / 3.0, 2.0)) / 2.0 : 0.0;
-    EXPECT_NEAR(r.noiseFloorDb, 10.0 * std::log10(std::pow(10.0, -6.2) + humPower), 0.5);
+    EXPECT_NEAR(r.noiseFloorDb, roomNoiseLevelDb(-62.0, hum), 0.5);
     EXPECT_GT(r.voicedRatio, 0.4f);
     EXPECT_EQ(r.humDetected, hum);
     const ChainParams& p = r.params;

@@ -8,7 +8,7 @@
 
 #include "chain/FactoryPresets.h"
 #include "tests/state/StateTestSupport.h"
-#include "tests/support/Subprocess.h"
+#include "tests/support/NamedProgram.h"
 
 namespace vmp {
 namespace {
@@ -18,13 +18,7 @@ using test::StateFixture;
 class ProgramAutoSwitch : public StateFixture {
   protected:
     std::unique_ptr<test::Subprocess> startProgram(const juce::String& name) {
-        const auto copy = folder_.getChildFile(name);
-        if (!copy.existsAsFile() && !juce::File("/bin/sleep").copyFileTo(copy)) return nullptr;
-        copy.setExecutePermission(true);
-        auto process = std::make_unique<test::Subprocess>();
-        if (!process->start({copy.getFullPathName(), "60"})) return nullptr;
-        juce::Thread::sleep(50);
-        return process;
+        return test::startNamedProgram(folder_, name);
     }
 
     const juce::String first_ = juce::String::fromUTF8(factoryPresets()[1].name.c_str());

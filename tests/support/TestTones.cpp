@@ -7,6 +7,22 @@
 #include <memory>
 
 namespace vmp::test {
+namespace {
+
+// A writer that replaces the file; null when it cannot be created.
+std::unique_ptr<juce::AudioFormatWriter> wavWriter(const juce::File& file, double sampleRate, int channels,
+                                                   int bits) {
+    file.deleteFile();
+    std::unique_ptr<juce::OutputStream> stream = file.createOutputStream();
+    if (stream == nullptr) return nullptr;
+    juce::WavAudioFormat format;
+    std::unique_ptr<juce::AudioFormatWriter> writer(
+        format.createWriterFor(stream.get(), sampleRate, static_cast<unsigned>(channels), bits, {}, 0));
+    if (writer != nullptr) stream.release();  // the writer owns it now
+    return writer;
+}
+
+}  // namespace
 
 bool writeToneWav(const juce::File& file, double frequency, double seconds, double sampleRate,
                   float amplitude) {
@@ -19,15 +35,14 @@ bool writeToneWav(const juce::File& file, double frequency, double seconds, doub
         tone.setSample(0, i, value);
         tone.setSample(1, i, value);
     }
-    file.deleteFile();
-    std::unique_ptr<juce::OutputStream> stream = file.createOutputStream();
-    if (stream == nullptr) return false;
-    juce::WavAudioFormat format;
-    std::unique_ptr<juce::AudioFormatWriter> writer(
-        format.createWriterFor(stream.get(), sampleRate, 2, 16, {}, 0));
-    if (writer == nullptr) return false;
-    stream.release();  // the writer owns it now
-    return writer->writeFromAudioSampleBuffer(tone, 0, length);
+    const auto writer = wavWriter(file, sampleRate, 2, 16);
+    return writer != nullptr && writer->writeFromAudioSampleBuffer(tone, 0, length);
+}
+
+bool writeMonoWav(const juce::File& file, const std::vector<float>& samples, double sampleRate) {
+    const auto writer = wavWriter(file, sampleRate, 1, 32);
+    const float* channels[] = {samples.data()};
+    return writer != nullptr && writer->writeFromFloatArrays(channels, 1, static_cast<int>(samples.size()));
 }
 
 std::vector<float> readWavChannel(const juce::File& file, double& sampleRate) {

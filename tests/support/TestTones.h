@@ -11,6 +11,9 @@ namespace vmp::test {
 bool writeToneWav(const juce::File& file, double frequency, double seconds, double sampleRate,
                   float amplitude);
 
+// Mono 32-bit float samples written as a WAV file.
+bool writeMonoWav(const juce::File& file, const std::vector<float>& samples, double sampleRate);
+
 // The first channel of a WAV file; empty when it cannot be read.
 std::vector<float> readWavChannel(const juce::File& file, double& sampleRate);
 

@@ -49,7 +49,9 @@ void translateHiddenTexts(juce::Component& component) {
     if (auto* client = dynamic_cast<juce::SettableTooltipClient*>(&component))
         vmp::translate(client->getTooltip());
     if (auto* box = dynamic_cast<juce::ComboBox*>(&component)) {
-        for (int i = 0; i < box->getNumItems(); ++i) vmp::translate(box->getItemText(i));
+        // An editable box suggests what the user could type (program names): data, not interface text.
+        for (int i = 0; i < box->getNumItems() && !box->isTextEditable(); ++i)
+            vmp::translate(box->getItemText(i));
         vmp::translate(box->getTextWhenNothingSelected());
     }
     for (auto* child : component.getChildren()) translateHiddenTexts(*child);

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "engine/AudioEngine.h"
 #include "i18n/Translation.h"
@@ -12,6 +14,26 @@
 #include "ui/look/Palette.h"
 
 namespace vmp::ui::test {
+
+// The first component of this type below root (depth first) that matches.
+template <typename Found>
+Found* findChild(juce::Component& root, const std::function<bool(Found&)>& matches) {
+    for (auto* child : root.getChildren()) {
+        if (auto* typed = dynamic_cast<Found*>(child); typed != nullptr && matches(*typed)) return typed;
+        if (auto* found = findChild(*child, matches)) return found;
+    }
+    return nullptr;
+}
+
+// The framework's windows of this kind now on the desktop (message boxes, call-outs).
+template <typename Window>
+std::vector<Window*> desktopWindows() {
+    std::vector<Window*> found;
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* window = dynamic_cast<Window*>(desktop.getComponent(i))) found.push_back(window);
+    return found;
+}
 
 // An engine without devices and a settings folder of the test's own, with
 // the framework set up for components; German and the light theme again at

@@ -2,34 +2,14 @@
 // and the five-second test recording played back on the monitor output.
 #include <gtest/gtest.h>
 
-#include "tests/support/MessageLoop.h"
-#include "tests/support/PulseAudioServer.h"
-#include "tests/support/TestTones.h"
-#include "tests/ui/main/UiTestSupport.h"
+#include "tests/ui/pages/PageOnServerTest.h"
 #include "ui/pages/DevicesPage.h"
 
 namespace vmp::ui {
 namespace {
 
-const juce::String kPhones = juce::String::fromUTF8("Kopfhörer (USB)");
-const juce::String kCableB = "CABLE-B Input (VB-Audio Cable B)";
-
-class DevicesPageOnServer : public test::StateWithInterface {
+class DevicesPageOnServer : public test::PageOnServer {
   protected:
-    static void SetUpTestSuite() {
-        server_ = new vmp::test::PulseAudioServer();
-        started_ = server_->start({{"mic_sim", "Mic Sim"}, {"phones", kPhones}, {"cable_b", kCableB}});
-    }
-    static void TearDownTestSuite() {
-        delete server_;
-        server_ = nullptr;
-    }
-
-    void SetUp() override {
-        ASSERT_TRUE(started_);
-        StateWithInterface::SetUp();
-    }
-
     // A test recording of a tone played into the simulated microphone.
     void recordTest(DevicesPage& page, double frequency) const {
         const auto wav = folder_.getChildFile("tone.wav");
@@ -49,25 +29,7 @@ class DevicesPageOnServer : public test::StateWithInterface {
         ASSERT_FALSE(page.isTestRunning());
         player->terminate();
     }
-
-    // What the monitor output plays during the next second.
-    vmp::test::ToneMeasurement monitorTone() const {
-        const auto wav = folder_.getChildFile("monitor.wav");
-        const auto recorder = server_->startRecording("phones.monitor", wav);
-        if (recorder == nullptr) return {};
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(1000);
-        recorder->terminate();
-        double rate = 0.0;
-        const auto samples = vmp::test::readWavChannel(wav, rate);
-        return vmp::test::measureTone(samples.data(), samples.size(), rate);
-    }
-
-    static vmp::test::PulseAudioServer* server_;
-    static bool started_;
 };
-
-vmp::test::PulseAudioServer* DevicesPageOnServer::server_ = nullptr;
-bool DevicesPageOnServer::started_ = false;
 
 TEST_F(DevicesPageOnServer, CablesNeverShowUpAsMonitorOutputs) {
     DevicesPage page(*state_);

@@ -10,44 +10,17 @@
 #include "tests/support/FakeFileManager.h"
 #include "tests/support/PrivateSessionBus.h"
 #include "tests/support/ScopedEnvironmentVariable.h"
-#include "tests/support/XvfbDisplay.h"
-#include "tests/ui/main/UiTestSupport.h"
-#include "ui/FileRequest.h"
+#include "tests/ui/main/DisplayTestSupport.h"
 #include "ui/main/RebuildHook.h"
 #include "ui/pages/SettingsPage.h"
 
 namespace vmp::ui {
 namespace {
 
-template <typename Window>
-std::vector<Window*> desktopWindows() {
-    std::vector<Window*> found;
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (auto* window = dynamic_cast<Window*>(desktop.getComponent(i))) found.push_back(window);
-    return found;
-}
-
-juce::Button* findButton(juce::Component& root, const juce::String& text) {
-    for (auto* child : root.getChildren()) {
-        if (auto* button = dynamic_cast<juce::Button*>(child); button != nullptr && button->getButtonText() == text)
-            return button;
-        if (auto* found = findButton(*child, text)) return found;
-    }
-    return nullptr;
-}
-
-class SettingsPageDialogs : public test::StateWithInterface {
+class SettingsPageDialogs : public test::StateOnDisplay {
   protected:
-    static void SetUpTestSuite() { display_ = new vmp::test::XvfbDisplay(); }
-    static void TearDownTestSuite() {
-        delete display_;
-        display_ = nullptr;
-    }
-
     void SetUp() override {
-        ASSERT_TRUE(display_->isRunning()) << "Xvfb did not start";
-        StateWithInterface::SetUp();
+        StateOnDisplay::SetUp();
         setRebuildInterfaceHook([this] { ++rebuilds_; });
         page_ = std::make_unique<SettingsPage>(*state_);
         page_->setBounds(0, 0, 1083, 803);
@@ -56,49 +29,34 @@ class SettingsPageDialogs : public test::StateWithInterface {
     }
 
     void TearDown() override {
-        for (auto* alert : desktopWindows<juce::AlertWindow>()) alert->exitModalState(0);
-        runMessageLoop();
+        closeAlerts();
         page_.reset();
-        setFileRequestHandler({});
         setRebuildInterfaceHook({});
-        StateWithInterface::TearDown();
+        StateOnDisplay::TearDown();
     }
 
     void press(const char* utf8Text) {
         const auto text = juce::String::fromUTF8(utf8Text);
-        auto* button = findButton(*page_, text);
+        auto* button = test::findChild<juce::Button>(
+            *page_, [&text](juce::Button& candidate) { return candidate.getButtonText() == text; });
         ASSERT_NE(button, nullptr) << text;
         click(*button);
     }
 
-    // The file dialog answers with this file (juce::File() cancels) and notes the requests.
-    void answerFileRequests(const juce::File& answer) {
-        setFileRequestHandler([this, answer](const FileRequest& request, FileAnswer reply) {
-            requests_.push_back(request);
-            reply(answer);
-        });
-    }
-
     juce::StringArray alertTitles() const {
         juce::StringArray titles;
-        for (auto* alert : desktopWindows<juce::AlertWindow>()) titles.add(alert->getName());
+        for (auto* alert : test::desktopWindows<juce::AlertWindow>()) titles.add(alert->getName());
         return titles;
     }
 
-    static void runMessageLoop() { juce::MessageManager::getInstance()->runDispatchLoopUntil(100); }
-
-    static vmp::test::XvfbDisplay* display_;
     std::unique_ptr<SettingsPage> page_;
-    std::vector<FileRequest> requests_;
     int rebuilds_ = 0;
 };
-
-vmp::test::XvfbDisplay* SettingsPageDialogs::display_ = nullptr;
 
 TEST_F(SettingsPageDialogs, TheCustomColourCallOutStoresItsColourWhenClosed) {
     press("Eigene Farbe …");
     runMessageLoop();
-    const auto callOuts = desktopWindows<juce::CallOutBox>();
+    const auto callOuts = test::desktopWindows<juce::CallOutBox>();
     ASSERT_EQ(callOuts.size(), 1u);
     auto* selector = dynamic_cast<juce::ColourSelector*>(callOuts.front()->getChildComponent(0));
     ASSERT_NE(selector, nullptr);
@@ -108,7 +66,7 @@ TEST_F(SettingsPageDialogs, TheCustomColourCallOutStoresItsColourWhenClosed) {
     EXPECT_EQ(rebuilds_, 0) << "nothing is stored while the call-out is open";
     callOuts.front()->dismiss();
     juce::MessageManager::getInstance()->runDispatchLoopUntil(300);
-    EXPECT_TRUE(desktopWindows<juce::CallOutBox>().empty());
+    EXPECT_TRUE(test::desktopWindows<juce::CallOutBox>().empty());
     EXPECT_EQ(state_->settings().getValue("accentColour"), "#123456") << "opaque, as a setting";
     EXPECT_EQ(rebuilds_, 1);
 }

@@ -12,19 +12,13 @@
 #include "tests/support/ScopedEnvironmentVariable.h"
 #include "tests/support/TemporaryPath.h"
 #include "tests/ui/controls/ControlTestSupport.h"
+#include "tests/ui/main/UiTestSupport.h"
 #include "ui/main/RebuildHook.h"
 
 namespace vmp::ui {
 namespace {
 
-template <typename Found>
-Found* findChild(juce::Component& root, const std::function<bool(Found&)>& matches) {
-    for (auto* child : root.getChildren()) {
-        if (auto* typed = dynamic_cast<Found*>(child); typed != nullptr && matches(*typed)) return typed;
-        if (auto* found = findChild(*child, matches)) return found;
-    }
-    return nullptr;
-}
+using test::findChild;
 
 TEST(BufferItemText, GivesTheSizeAndItsTimeAt48kHz) {
     const std::pair<int, const char*> cases[] = {
