@@ -15,6 +15,7 @@
 #include "ui/look/Theme.h"
 #include "ui/main/RebuildHook.h"
 #include "ui/main/ScreenshotExport.h"
+#include "ui/pages/CalibrationPage.h"
 
 namespace vmp {
 namespace {
@@ -33,6 +34,14 @@ bool displayAvailable() {
     if (juce::SystemStats::getEnvironmentVariable("DISPLAY", {}).isEmpty()) return false;
 #endif
     return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
+}
+
+// An analysis still running on its own thread must not outlive the libraries
+// it uses; it takes a few seconds at most.
+void waitForCalibrationAnalyses() {
+    constexpr int kMaxWaitMs = 10000;
+    for (int waited = 0; ui::CalibrationPage::runningAnalyses() > 0 && waited < kMaxWaitMs; waited += 20)
+        juce::Thread::sleep(20);
 }
 
 }  // namespace
@@ -132,6 +141,7 @@ void VelmoraApplication::shutdown() {
     juce::Logger::writeToLog("Beenden");
     tray_.reset();
     windows_.reset();
+    waitForCalibrationAnalyses();
     ui::setRebuildInterfaceHook(nullptr);
     state_.reset();
     engine_.reset();

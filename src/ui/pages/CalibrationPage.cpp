@@ -201,6 +201,10 @@ void CalibrationPage::start() {
     setStep(kSilence);
 }
 
+CalibrationPage::~CalibrationPage() {
+    if (step_ >= kSilence && step_ <= kLoud) state().engine().takeCalibrationCapture();
+}
+
 void CalibrationPage::cancel() {
     auto& engine = state().engine();
     engine.takeCalibrationCapture();

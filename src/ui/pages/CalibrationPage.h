@@ -28,6 +28,8 @@ class CalibrationPage : public Page {
                                           const juce::String& text)>;
 
     explicit CalibrationPage(AppState& state);
+    // A take still running when the page goes (an interface rebuild) is stopped.
+    ~CalibrationPage() override;
 
     // Message thread, every frame: the level meter, the running take, the A/B alternation.
     void refresh() override;
