@@ -162,10 +162,13 @@ class AudioEngine : private juce::ChangeListener, private juce::Timer {
     void changeListenerCallback(juce::ChangeBroadcaster* source) override;
     void timerCallback() override;
 
-    // Input thread.
+    // Message thread: the device manager announces a start from the thread
+    // that opens the device or adds the callback, before the input path runs.
     void startInput(juce::AudioIODevice& device);
+    // Message thread, from a device start; input thread while it runs.
     void takePendingLiveChanges() noexcept;
     void applyLastNoiseProfile() noexcept;
+    // Message thread.
     void startDemo();
     void processPiece(const float* first, const float* second, int numChannels, int count,
                       double now) noexcept;

@@ -23,6 +23,10 @@ void DeviceSlot::close() {
 
 bool DeviceSlot::attachCallback() {
     if (device() == nullptr) return false;
+    // The manager calls its callbacks under a lock that this thread takes too,
+    // but only here, in close() and while a device (re)opens: rare moments when
+    // the audio restarts anyway, and held just for a list change, so the audio
+    // thread never waits on a long hold.
     manager_.addAudioCallback(&callback_);
     return true;
 }

@@ -27,8 +27,8 @@ class OutputFifo {
     // silence while priming and after running dry.
     void read(float* out, int count, double now) noexcept;
 
-    // Any thread (device starts on either audio thread, demo mode on the
-    // message thread), also while the other side runs. targetExtra is the
+    // Any thread (device starts and demo mode run on the message thread, an
+    // output device's start too), also while the other side runs. targetExtra is the
     // reserve, in input samples, kept on top of one input and one output block.
     void setRates(double inRate, double outRate, double targetExtra) noexcept;
     // Any thread: the next read resynchronises to the target fill.
