@@ -48,7 +48,7 @@ juce::StringArray deviceNames(juce::AudioDeviceManager& manager, const juce::Str
 
 AudioEngine::AudioEngine() {
     liveChain_.configure(defaultChainParams());
-    liveChain_.prepare(kDefaultSampleRate);
+    prepareLiveChain(kDefaultSampleRate);
     for (DeviceSlot* slot : {&input_, &cable_, &monitor_}) slot->manager().addChangeListener(this);
     deviceType_ = chooseDeviceType(input_.manager());
     recorderThread_.startThread();
@@ -229,7 +229,7 @@ void AudioEngine::startDemo() {
     cableName_ = "CABLE Input (VB-Audio Virtual Cable)";
     cableSampleRate_ = DemoVoice::kSampleRate;
     takePendingLiveChanges();
-    liveChain_.prepare(DemoVoice::kSampleRate);
+    prepareLiveChain(DemoVoice::kSampleRate);
     applyLastNoiseProfile();
     load_.reset(DemoVoice::kSampleRate, DemoVoice::kBlockSize);
     cableFifo_.setRates(DemoVoice::kSampleRate, DemoVoice::kSampleRate, 144.0);
@@ -281,7 +281,7 @@ EngineStatus AudioEngine::getStatus() {
         return (device->getCurrentBufferSizeSamples() + device->getOutputLatencyInSamples()) * 1000.0 /
                device->getCurrentSampleRate();
     };
-    s.chainLatencyMs = static_cast<float>(liveChain_.latencySamples() * 1000.0 / rate);
+    s.chainLatencyMs = static_cast<float>(liveLatencySamples_.load() * 1000.0 / rate);
     s.cableBufferMs =
         static_cast<float>(cableFifo_.smoothedFill() * 1000.0 / std::max(cableFifo_.inRate(), 1.0));
     const double monitorBufferMs =
@@ -327,7 +327,7 @@ void AudioEngine::startInput(juce::AudioIODevice& device) {
     inputFault_.store(false);
     inputSampleRate_.store(rate);
     takePendingLiveChanges();
-    liveChain_.prepare(rate);
+    prepareLiveChain(rate);
     applyLastNoiseProfile();
     load_.reset(rate, blockSize);
     cableFifo_.setRates(rate, cableDeviceRate_.load(), reserveFor(rate, kCableReserveSeconds));
@@ -339,8 +339,16 @@ void AudioEngine::startInput(juce::AudioIODevice& device) {
     inputRunning_.store(device.getName() == input_.wanted);
 }
 
+void AudioEngine::prepareLiveChain(double rate) {
+    liveChain_.prepare(rate);
+    liveLatencySamples_.store(liveChain_.latencySamples());
+}
+
 void AudioEngine::takePendingLiveChanges() noexcept {
-    if (const ChainParams* params = liveParams_.takeNew()) liveChain_.configure(*params);
+    if (const ChainParams* params = liveParams_.takeNew()) {
+        liveChain_.configure(*params);
+        liveLatencySamples_.store(liveChain_.latencySamples());
+    }
     if (const NoiseProfile* profile = liveNoiseProfile_.takeNew()) {
         lastNoiseProfile_ = *profile;
         applyLastNoiseProfile();

@@ -170,6 +170,9 @@ class AudioEngine : private juce::ChangeListener, private juce::Timer {
     void applyLastNoiseProfile() noexcept;
     // Message thread.
     void startDemo();
+    // Message thread, before the input path runs: prepares the chain and
+    // publishes its latency.
+    void prepareLiveChain(double rate);
     void processPiece(const float* first, const float* second, int numChannels, int count,
                       double now) noexcept;
     void selectChannel(const float* first, const float* second, int numChannels, int count) noexcept;
@@ -224,6 +227,9 @@ class AudioEngine : private juce::ChangeListener, private juce::Timer {
     std::atomic<std::int64_t> callbackCount_{0};
 
     VoiceChain liveChain_;
+    // Written where the chain changes (input thread, or the message thread at
+    // a device start), read by getStatus on the message thread.
+    std::atomic<int> liveLatencySamples_{0};
     ParamsHandOver liveParams_{defaultChainParams()};
     NoiseProfileHandOver liveNoiseProfile_;
     // Input thread: the profile last taken, set again after every prepare,

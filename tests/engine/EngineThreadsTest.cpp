@@ -2,12 +2,15 @@
 // well: each test drives one writer and one reader side at once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <thread>
 #include <vector>
 
+#include "chain/ChainParams.h"
+#include "engine/AudioEngine.h"
 #include "engine/CalibrationCapture.h"
 #include "engine/OutputFifo.h"
 #include "engine/SpinLock.h"
@@ -121,6 +124,34 @@ TEST(EngineThreads, PlaybackFollowsMessageThreadChangesWhilePlaying) {
     running.store(false);
     monitor.join();
     EXPECT_EQ(faults.load(), 0);
+}
+
+// The dashboard reads the status while the input thread takes new settings
+// that change the chain's latency (noise level, gate look-ahead, limiter).
+TEST(EngineThreads, StatusLatencyIsReadWhileTheInputThreadReconfigures) {
+    juce::ScopedJuceInitialiser_GUI framework;
+    AudioEngine engine;
+    engine.feedDemoInput(0.02);  // demo mode starts on this thread
+    std::atomic<bool> running{true};
+    std::thread input([&] {
+        while (running.load()) engine.feedDemoInput(0.02);
+    });
+    float lowest = 1e9f, highest = 0.0f;
+    for (int round = 0; round < 400; ++round) {
+        ChainParams params = defaultChainParams();
+        params.noise.level = round % 4;
+        params.gate.lookaheadMs = static_cast<float>(round % 3);
+        params.limiter.enabled = round % 2 == 0;
+        engine.publishParams(params);
+        const float latency = engine.getStatus().chainLatencyMs;
+        lowest = std::min(lowest, latency);
+        highest = std::max(highest, latency);
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    running.store(false);
+    input.join();
+    EXPECT_GE(lowest, 0.0f);
+    EXPECT_GT(highest, lowest) << "the latency follows the settings";
 }
 
 }  // namespace
