@@ -1,5 +1,6 @@
 #include "chain/Compressor.h"
 
+#include "chain/CleanSample.h"
 #include "chain/Decibels.h"
 #include "chain/Smoothing.h"
 
@@ -83,7 +84,7 @@ float Compressor::process(float x) noexcept {
     float levelDb = -120.0f;
     if (rmsDetector_) {
         power_ = (1.0f - rmsCoef_) * x * x + rmsCoef_ * power_;
-        if (power_ < 1e-30f) power_ = 0.0f;  // no denormals during silence
+        flushTinyState(power_);
         // +3 dB makes a sine read its peak level, like the peak detector.
         if (power_ > 1e-12f) levelDb = powerToDb(power_, 1e-12f) + 3.0f;
     } else if (x != 0.0f) {

@@ -1,5 +1,6 @@
 #include "chain/DeEsser.h"
 
+#include "chain/CleanSample.h"
 #include "chain/Decibels.h"
 #include "chain/Smoothing.h"
 
@@ -64,6 +65,7 @@ float DeEsser::process(float x) noexcept {
         envelope_ = (1.0f - kEnvelopeRise) * envelope_ + kEnvelopeRise * level;
     else
         envelope_ = (1.0f - kEnvelopeFall) * envelope_ + kEnvelopeFall * level;
+    flushTinyState(envelope_);
 
     const float levelDb = gainToDb(envelope_);
     const float over = levelDb - p_.thresholdDb;
@@ -71,6 +73,7 @@ float DeEsser::process(float x) noexcept {
         over > 0.0f ? -std::min(kReductionPerDbOver * over, std::fabs(p_.maxReductionDb)) : 0.0f;
     const float coef = reductionDb_ > target ? attackCoef_ : releaseCoef_;
     reductionDb_ = (1.0f - coef) * target + coef * reductionDb_;
+    flushTinyState(reductionDb_);
 
     const float m = dbToGain(reductionDb_);
     if (p_.mode == kModeWideband) return m * x;

@@ -5,6 +5,7 @@
 
 #include "chain/Biquad.h"
 #include "chain/ChainParams.h"
+#include "chain/CleanSample.h"
 
 namespace vmp {
 
@@ -64,6 +65,7 @@ inline float Enhancer::process(float x) noexcept {
     const float y = dcR_ * dcPrevOutput_ + (v - dcPrevInput_);
     dcPrevInput_ = v;
     dcPrevOutput_ = y;
+    flushTinyState(dcPrevOutput_);
     return y;
 }
 

@@ -229,8 +229,10 @@ void NoiseSuppressor::processClassicFrame() noexcept {
         float& smoothed = smoothedPower_[k];
         float& noise = noisePower_[k];
         smoothed = 0.3f * power + 0.7f * smoothed;
+        flushTinyState(smoothed);
         if (noiseInitialised_) {
             noise = smoothed < noise ? 0.9f * noise + 0.1f * smoothed : noise * riseFactor_;
+            flushTinyState(noise);
         } else {
             noise = std::max(kMinPower, smoothed);
         }

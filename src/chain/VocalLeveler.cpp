@@ -1,5 +1,6 @@
 #include "chain/VocalLeveler.h"
 
+#include "chain/CleanSample.h"
 #include "chain/Decibels.h"
 #include "chain/Smoothing.h"
 
@@ -29,6 +30,7 @@ void VocalLeveler::prepare(double sampleRate) noexcept {
 float VocalLeveler::process(float x, bool voiceActive) noexcept {
     // The level follows the signal even while off, so switching on starts from a true reading.
     power_ = (1.0f - powerCoef_) * x * x + powerCoef_ * power_;
+    flushTinyState(power_);
     if (!p_.enabled) {
         gainDb_ = 0.0f;
         return x;

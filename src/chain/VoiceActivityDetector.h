@@ -1,5 +1,7 @@
 #pragma once
 
+#include "chain/CleanSample.h"
+
 namespace vmp {
 
 // Energy-based speech detector with a slowly rising noise floor: speech is
@@ -10,6 +12,7 @@ class VoiceActivityDetector {
 
     void process(float v) noexcept {
         energy_ = (1.0f - energyCoefficient_) * v * v + energyCoefficient_ * energy_;
+        flushTinyState(energy_);
         if (noiseFloor_ > energy_)
             noiseFloor_ = 0.999f * noiseFloor_ + 0.001f * energy_;
         else

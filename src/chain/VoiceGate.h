@@ -6,6 +6,7 @@
 
 #include "chain/Biquad.h"
 #include "chain/ChainParams.h"
+#include "chain/CleanSample.h"
 #include "chain/Decibels.h"
 
 namespace vmp {
@@ -27,7 +28,7 @@ class VoiceGate {
         const float a = std::fabs(x);
         const float c = a > peakEnvelope_ ? peakAttackCoef_ : peakReleaseCoef_;
         peakEnvelope_ = (1.0f - c) * a + c * peakEnvelope_;
-        if (peakEnvelope_ < kTinyState) peakEnvelope_ = 0.0f;
+        flushTinyState(peakEnvelope_);
 
         if (!p_.enabled) {
             gain_ = 1.0f;
@@ -50,8 +51,6 @@ class VoiceGate {
 
   private:
     static constexpr int kHardMode = 1;
-    // Far below every level the gate can read; flushing keeps decaying envelopes out of denormals.
-    static constexpr float kTinyState = 1e-30f;
 
     float envelopeDb() const noexcept { return gainToDb(peakEnvelope_); }
 
@@ -83,7 +82,7 @@ class VoiceGate {
 
         const float s = sideLowPass_.process(sideHighPass_.process(x));
         power_ = (1.0f - powerCoef_) * s * s + powerCoef_ * power_;
-        if (power_ < kTinyState) power_ = 0.0f;
+        flushTinyState(power_);
         // +3 dB: a sine's mean power then reads as its peak level.
         levelDb_ = power_ > 1e-14f ? std::max(powerToDb(power_, 1e-14f) + 3.0f, kSilenceDb) : kSilenceDb;
 

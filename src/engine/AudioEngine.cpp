@@ -362,6 +362,9 @@ void AudioEngine::applyLastNoiseProfile() noexcept {
 
 void AudioEngine::processInputBlock(const float* const* channels, int numChannels, int numSamples) noexcept {
     if (!inputRunning_.load()) return;
+    // Flush-to-zero while the chain runs (the states flush themselves too, for
+    // offline rendering): denormals would cost many times a normal operation.
+    const juce::ScopedNoDenormals noDenormals;
     const double started = now();
     callbackCount_.fetch_add(1);
     takePendingLiveChanges();
@@ -434,6 +437,9 @@ void AudioEngine::OutputCallback::audioDeviceAboutToStart(juce::AudioIODevice* d
 void AudioEngine::OutputCallback::audioDeviceIOCallbackWithContext(
     const float* const*, int, float* const* outputs, int numOutputs, int numSamples,
     const juce::AudioIODeviceCallbackContext&) {
+    // Flush-to-zero for this callback: a denormal anywhere in the output path
+    // costs many times a normal operation.
+    const juce::ScopedNoDenormals noDenormals;
     if (isCable_)
         engine_.renderCable(outputs, numOutputs, numSamples);
     else
