@@ -1,6 +1,7 @@
 // Cost of the real-time hot paths, measured outside the tests.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -100,6 +101,31 @@ void ChainBlockWithoutSuppression(benchmark::State& state) {
     runChain(state, params);
 }
 BENCHMARK(ChainBlockWithoutSuppression)->Unit(benchmark::kMicrosecond);
+
+// A muted microphone: a 10 ms block of silence after a minute of it, with the
+// classic suppressor (the network is left out: its own arithmetic is not ours
+// to flush). Smoothing states that sank into denormals would show here.
+void ChainBlockAfterLongSilence(benchmark::State& state) {
+    vmp::ChainParams params = vmp::defaultChainParams();
+    params.noise.engine = 0;
+    params.leveler.enabled = true;
+    vmp::VoiceChain chain;
+    chain.configure(params);
+    chain.prepare(48000.0);
+    std::vector<float> block = noiseBlock(480, 0.3f);
+    chain.process(block.data(), static_cast<int>(block.size()));
+    for (int i = 0; i < 6000; ++i) {
+        std::fill(block.begin(), block.end(), 0.0f);
+        chain.process(block.data(), static_cast<int>(block.size()));
+    }
+    for (auto _ : state) {
+        std::fill(block.begin(), block.end(), 0.0f);
+        chain.process(block.data(), static_cast<int>(block.size()));
+        benchmark::DoNotOptimize(block.data());
+    }
+    countSamples(state, 480);
+}
+BENCHMARK(ChainBlockAfterLongSilence)->Unit(benchmark::kMicrosecond);
 
 // Every stage alone with the default settings at 48 kHz, one 10 ms block.
 template <typename Stage, typename Group>
