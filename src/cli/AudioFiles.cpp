@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "i18n/Translation.h"
+#include "studio/AudioFileContents.h"
 #include "studio/Export.h"
 
 namespace vmp::cli {
@@ -18,21 +19,15 @@ juce::String shownInfo(const ExportResult& result) {
 }  // namespace
 
 std::optional<MonoRecording> readMonoRecording(const juce::File& file, int channelChoice) {
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(file));
-    if (reader == nullptr || reader->lengthInSamples <= 0 || reader->numChannels == 0 ||
-        reader->lengthInSamples > std::numeric_limits<int>::max())
-        return std::nullopt;
+    const AudioFileContents contents = readAudioFile(file, 2);
+    const int channels = contents.channels.getNumChannels();
+    const int length = contents.channels.getNumSamples();
+    if (channels == 0 || length == 0) return std::nullopt;
 
-    const int length = static_cast<int>(reader->lengthInSamples);
-    const int channels = static_cast<int>(std::min(reader->numChannels, 2u));
-    juce::AudioBuffer<float> buffer(channels, length);
-    if (!reader->read(&buffer, 0, length, 0, true, channels > 1)) return std::nullopt;
-
-    MonoRecording recording{std::vector<float>(static_cast<size_t>(length)), reader->sampleRate};
-    const float* left = buffer.getReadPointer(0);
-    const float* right = buffer.getReadPointer(channels - 1);
+    MonoRecording recording{std::vector<float>(static_cast<size_t>(length)), contents.sampleRate,
+                            contents.truncated};
+    const float* left = contents.channels.getReadPointer(0);
+    const float* right = contents.channels.getReadPointer(channels - 1);
     for (int i = 0; i < length; ++i) {
         const auto at = static_cast<size_t>(i);
         if (channelChoice == 1)
@@ -43,6 +38,13 @@ std::optional<MonoRecording> readMonoRecording(const juce::File& file, int chann
             recording.samples[at] = 0.5f * (left[i] + right[i]);
     }
     return recording;
+}
+
+void warnIfTruncated(std::ostream& err, const juce::File& file, const MonoRecording& recording) {
+    if (!recording.truncated) return;
+    const double seconds = static_cast<double>(recording.samples.size()) / recording.sampleRate;
+    err << "warning: " << file.getFullPathName() << " ends before the length its header gives; only the "
+        << juce::String(seconds, 2) << " s really in it are used\n";
 }
 
 bool isExportableAudioFile(const juce::File& file) {

@@ -113,6 +113,7 @@ int runCalibrate(const std::vector<std::string>& args, std::ostream& out, std::o
     for (const auto& file : options.takes) {
         auto take = readMonoRecording(file, 0);
         if (!take) return badInput(err, "cannot read audio from " + file.getFullPathName().toStdString());
+        warnIfTruncated(err, file, *take);
         if (!takes.empty() && take->sampleRate != takes.front().sampleRate)
             return badInput(err, "the three takes must have the same sample rate");
         takes.push_back(std::move(*take));

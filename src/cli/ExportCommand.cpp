@@ -16,6 +16,7 @@ int runExport(const std::vector<std::string>& args, std::ostream& out, std::ostr
         return badInput(err, "the output must end in .wav, .flac or .mp3: " + args[1]);
     const auto recording = readMonoRecording(input, 0);
     if (!recording) return badInput(err, "cannot read audio from " + input.getFullPathName().toStdString());
+    warnIfTruncated(err, input, *recording);
 
     juce::String info;
     if (auto error = writeAudioFile(output, recording->samples, recording->sampleRate, &info); !error.empty())

@@ -116,6 +116,7 @@ int runRender(const std::vector<std::string>& args, std::ostream& out, std::ostr
     const auto recording = readMonoRecording(request.input, request.params.input.channel);
     if (!recording)
         return badInput(err, "cannot read audio from " + request.input.getFullPathName().toStdString());
+    warnIfTruncated(err, request.input, *recording);
     const ChainParams effective = applyMacros(request.params, macroValues(request.params));
     const auto started = std::chrono::steady_clock::now();
     int latency = 0;

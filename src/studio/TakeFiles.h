@@ -13,7 +13,8 @@ juce::File originalFileFor(const juce::File& processedFile);
 // All samples of the file's first channel, read by the first of the
 // framework's basic formats that takes the file. sampleRate becomes the
 // file's rate; a file no format can open gives no samples and leaves it as
-// it was. Message thread (reads the whole file).
-std::vector<float> readFirstChannel(const juce::File& file, double& sampleRate);
+// it was. *truncated tells whether the file ended before its header's length
+// (only what is there is returned). Message thread (reads the whole file).
+std::vector<float> readFirstChannel(const juce::File& file, double& sampleRate, bool* truncated = nullptr);
 
 }  // namespace vmp

@@ -23,17 +23,21 @@ constexpr float kLoudnessRangeDb = 30.0f;
 juce::String TakePair::load(const juce::File& processedFile) {
     processedFile_ = processedFile;
     originalFile_ = originalFileFor(processedFile);
-    takeB_ = readFirstChannel(processedFile_, takeRate_);
+    bool truncatedB = false, truncatedA = false;
+    takeB_ = readFirstChannel(processedFile_, takeRate_, &truncatedB);
     const bool hasOriginal = originalFile_.existsAsFile();
     if (hasOriginal) {
         double originalRate = takeRate_;  // B's rate counts
-        takeA_ = readFirstChannel(originalFile_, originalRate);
+        takeA_ = readFirstChannel(originalFile_, originalRate, &truncatedA);
         takeA_.resize(takeB_.size(), 0.0f);
     } else {
         takeA_ = takeB_;
     }
     refresh();
     setMode(hasOriginal ? PlaybackSource::Live : PlaybackSource::Processed);
+    if (truncatedA || truncatedB)
+        return juce::String::fromUTF8(
+            "Die Aufnahme ist unvollständig (Datei kürzer als angegeben) – nur der vorhandene Teil wurde geladen.");
     return hasOriginal ? juce::String::fromUTF8(
                              "A = Original, B = gespeicherte Bearbeitung, Live = Original "
                              "mit deinen aktuellen Einstellungen.")

@@ -245,6 +245,26 @@ TEST_F(CliExport, WritesTheMonoMixAsWavFlacOrMp3) {
     }
 }
 
+TEST_F(CliExport, AFileShorterThanItsHeaderSaysIsUsedAsFarAsItGoesWithAWarning) {
+    const juce::File cut = folder.getChildFile("cut.wav");
+    ASSERT_TRUE(input.copyFileTo(cut));
+    const auto whole = readMonoRecording(input, 0);
+    ASSERT_TRUE(whole);
+    const juce::int64 frameBytes = 2 * 3;  // the stereo 24-bit input
+    {
+        juce::FileOutputStream out(cut);
+        ASSERT_TRUE(out.setPosition(cut.getSize() - frameBytes * 12000));
+        ASSERT_TRUE(out.truncate().wasOk());
+    }
+    const juce::File output = folder.getChildFile("out.wav");
+    const ToolRun result = runTool(folder, {"export", cut.getFullPathName(), output.getFullPathName()});
+    ASSERT_EQ(result.exitCode, kExitOk) << result.output;
+    EXPECT_TRUE(result.output.contains("warning: " + cut.getFullPathName() + " ends before")) << result.output;
+    const auto written = readMonoRecording(output, 0);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(written->samples.size(), whole->samples.size() - 12000) << "no invented silence";
+}
+
 TEST_F(CliExport, BadInputExitsWithTwoAndLeavesNoOutput) {
     const juce::File notAudio = folder.getChildFile("notes.wav");
     notAudio.replaceWithText("not audio at all");

@@ -129,6 +129,22 @@ TEST_F(TakePairTest, AnUnreadableFileGivesEmptyTakesThatNoEditChanges) {
     EXPECT_EQ(takesChanged_, changes);
 }
 
+TEST_F(TakePairTest, ATakeCutShortLoadsWhatIsThereAndSaysSo) {
+    load(counting(48000), counting(48000));
+    const auto original = folder_.getChildFile("Aufnahme_1_original.wav");
+    {
+        juce::FileOutputStream out(original);
+        ASSERT_TRUE(out.setPosition(original.getSize() - 4 * 8000));  // 32-bit mono: 8000 frames fewer
+        ASSERT_TRUE(out.truncate().wasOk());
+    }
+    EXPECT_EQ(pair_->load(processed()),
+              juce::String::fromUTF8("Die Aufnahme ist unvollständig (Datei kürzer als angegeben) – nur der "
+                                     "vorhandene Teil wurde geladen."));
+    ASSERT_EQ(pair_->takeA().size(), 48000u) << "A is as long as B, as always";
+    EXPECT_EQ(pair_->takeA()[39999], counting(48000)[39999]);
+    EXPECT_EQ(pair_->takeA()[40000], 0.0f) << "the part that is missing stays silent, as for a short original";
+}
+
 struct NormaliseCase {
     const char* name;
     float peak;
