@@ -177,6 +177,7 @@ void AudioEngine::setNoiseProfile(const std::vector<float>& values) {
     NoiseProfile profile;
     profile.count = static_cast<int>(std::min<size_t>(values.size(), kMaxNoiseProfileBins));
     std::copy_n(values.begin(), profile.count, profile.values.begin());
+    noiseProfileSize_ = profile.count;
     liveNoiseProfile_.publish(profile);
     studio_.noiseProfileHandOver().publish(profile);
 }

@@ -75,8 +75,11 @@ class AudioEngine : private juce::ChangeListener, private juce::Timer {
 
     // The effective parameters, for the live and the studio chain.
     void publishParams(const ChainParams& params);
-    // The first 1025 values go to the live and the studio chain.
+    // The first 1025 values go to the live and the studio chain; none clears
+    // the live chain's learnt profile at its next start.
     void setNoiseProfile(const std::vector<float>& values);
+    // Message thread: the number of values last handed over (0: none).
+    int noiseProfileSize() const noexcept { return noiseProfileSize_; }
 
     // Studio playback of a take pair on the monitor output.
     void setPlaybackBuffers(std::vector<float> original, std::vector<float> processed, double sampleRate);
@@ -230,6 +233,7 @@ class AudioEngine : private juce::ChangeListener, private juce::Timer {
     // Written where the chain changes (input thread, or the message thread at
     // a device start), read by getStatus on the message thread.
     std::atomic<int> liveLatencySamples_{0};
+    int noiseProfileSize_ = 0;  // message thread
     ParamsHandOver liveParams_{defaultChainParams()};
     NoiseProfileHandOver liveNoiseProfile_;
     // Input thread: the profile last taken, set again after every prepare,

@@ -64,10 +64,14 @@ void AppState::setInputDevice(const juce::String& name) {
     saveMicProfile(current);
     settings_->setValue("inputDevice", name);
     if (!loadMicProfile(name)) {
+        // A microphone of its own: no other microphone's noise, rate or gain.
         noiseFloorDb_ = 0.0f;
+        noiseRate_ = 0.0;
         noiseProfile_.clear();
+        engine_.setNoiseProfile(noiseProfile_);
         params_.input.gainDb = 0.0f;
         pushParamsToEngine();
+        notifyStateChanged();
     }
     engine_.setInputDevice(name);
     notifyDevicesChanged();

@@ -90,6 +90,34 @@ TEST_F(AppStateOnServer, AStoredProfileBringsItsNoiseProfileBack) {
     EXPECT_EQ(state->noiseProfile(), (std::vector<float>{0.001f, 0.002f, 0.003f}));
 }
 
+TEST_F(AppStateOnServer, AMicrophoneWithoutProfileStartsWithoutTheOthersNoiseRateAndGain) {
+    auto state = makeState();
+    state->settings().setValue(
+        micProfileKey("Monitor of MicX"),
+        R"({"mic":"Monitor of MicX","params":{"input.gainDb":4},"preset":"Kalibriert","modified":false,)"
+        R"("noiseFloor":-62.5,"noiseRate":44100,"noiseProfile":"0.001000,0.002000,0.003000"})");
+    state->setInputDevice("Monitor of MicX");
+    ASSERT_EQ(engine_->noiseProfileSize(), 3);
+
+    struct Counter : AppState::Listener {
+        void stateChanged() override { ++changes; }
+        int changes = 0;
+    } listener;
+    state->addListener(&listener);
+    state->setInputDevice("Monitor of MicY");
+    state->removeListener(&listener);
+    EXPECT_EQ(engine_->noiseProfileSize(), 0) << "MicX's noise must not stay in the chain";
+    EXPECT_TRUE(state->noiseProfile().empty());
+    EXPECT_EQ(state->noiseRate(), 0.0);
+    EXPECT_EQ(state->params().input.gainDb, 0.0f);
+    EXPECT_GE(listener.changes, 1) << "pages showing the gain must hear of it";
+
+    state->setInputDevice("Monitor of MicX");  // stores MicY's profile on the way
+    const juce::var storedY = juce::JSON::parse(state->settings().getValue(micProfileKey("Monitor of MicY")));
+    EXPECT_EQ(static_cast<double>(storedY["noiseRate"]), 0.0) << "not MicX's rate";
+    EXPECT_EQ(storedY["noiseProfile"].toString(), "");
+}
+
 TEST_F(AppStateOnServer, StartOpensTheStoredDevicesAndWaitsForAMissingMicrophone) {
     writeSettings({{"inputDevice", "Monitor of Unplugged"},
                    {"cableDevice", "CABLE Input (VB-Audio Virtual Cable)"},
