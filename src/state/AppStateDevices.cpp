@@ -1,4 +1,5 @@
 // AppState: devices, routing, the virtual cable and the default microphone.
+#include "chain/SampleRate.h"
 #include "engine/AudioEngine.h"
 #include "platform/AudioEndpoints.h"
 #include "platform/DeviceNames.h"
@@ -8,7 +9,6 @@
 namespace vmp {
 namespace {
 
-constexpr double kDefaultSampleRate = 48000.0;
 constexpr int kDefaultBufferSize = 256;
 constexpr double kDefaultMonitorVolume = 0.8;
 
@@ -44,12 +44,17 @@ void AppState::applySettingsToEngine() {
     pushParamsToEngine();
 
     // The program's own cable was removed meanwhile (a server restart, say): make it again.
+    const bool firstStart = !settings_->containsKey("cableDevice");
     auto outputs = engine_.listOutputDevices();
     auto cable = cableDevice();
     if (cable == kVirtualCableSinkDescription && !outputs.contains(cable) &&
         endpoints_->findOrCreateVirtualCable().isEmpty())
         outputs = engine_.listOutputDevices();
     if (cable.isEmpty() || !outputs.contains(cable)) cable = engine_.findCableDevice();
+    // A first start with no cable anywhere makes the program's own (where the
+    // system allows), so the virtual microphone is there from the first minute.
+    if (cable.isEmpty() && firstStart && endpoints_->findOrCreateVirtualCable().isEmpty())
+        cable = engine_.findCableDevice();
     if (cable.isNotEmpty()) {
         settings_->setValue("cableDevice", cable);
         engine_.setCableDevice(cable);

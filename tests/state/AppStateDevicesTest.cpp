@@ -200,6 +200,25 @@ TEST_F(AppStateOnServer, TheOwnCableIsMadeAgainWhenItIsMissingAtStart) {
     EXPECT_TRUE(engine_->getStatus().cableOpen);
 }
 
+TEST_F(AppStateOnServer, AFirstStartWithoutAnyCableMakesTheOwnAndALaterStartKeepsTheUsersChoice) {
+    ASSERT_TRUE(server_->unloadSink("vb_cable"));
+    {
+        auto state = makeState();
+        state->applySettingsToEngine();
+        EXPECT_EQ(state->cableDevice(), kVirtualCableSinkDescription);
+        EXPECT_TRUE(engine_->isCableRouting());
+        test::runMessageLoopUntil([&] { return engine_->getStatus().cableOpen; });
+        EXPECT_TRUE(engine_->getStatus().cableOpen) << "the voice reaches the virtual microphone at once";
+    }
+    server_->unloadModulesMentioning(kVirtualCableSink);
+    writeSettings({{"cableDevice", ""}, {"cableRouting", "0"}});
+    auto state = makeState();
+    state->applySettingsToEngine();
+    EXPECT_FALSE(engine_->listOutputDevices().contains(kVirtualCableSinkDescription))
+        << "a later start does not make a cable the user went without";
+    EXPECT_FALSE(engine_->isCableRouting());
+}
+
 TEST_F(AppStateOnServer, TheCableBecomesTheDefaultMicrophoneAndTheOldOneComesBack) {
     auto state = makeState();
     EXPECT_EQ(state->restoreDefaultMic(),
