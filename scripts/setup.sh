@@ -18,6 +18,8 @@ packages=(
   dpkg-dev
   libglib2.0-dev dbus locales
   xvfb xauth xdotool imagemagick python3-xlib fonts-dejavu-core fonts-noto-core
+  # The web service and its tests (a throw-away PostgreSQL server).
+  libcpp-httplib-dev libsqlite3-dev libpq-dev postgresql libsodium-dev liboath-dev nlohmann-json3-dev
 )
 
 # Any Node.js with npm will do; Debian's packages conflict with other node builds.
