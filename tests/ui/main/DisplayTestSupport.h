@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "tests/support/XvfbDisplay.h"
@@ -49,6 +50,27 @@ class StateOnDisplay : public StateWithInterface {
 
   private:
     static inline vmp::test::XvfbDisplay* display_ = nullptr;
+};
+
+// A page of this type shown on that display, as the main window would show it.
+template <typename PageType>
+class PageOnDisplay : public StateOnDisplay {
+  protected:
+    void SetUp() override {
+        StateOnDisplay::SetUp();
+        page_ = std::make_unique<PageType>(*state_);
+        page_->setBounds(0, 0, 1083, 803);
+        page_->addToDesktop(0);
+        page_->setVisible(true);
+    }
+
+    void TearDown() override {
+        closeAlerts();
+        page_.reset();
+        StateOnDisplay::TearDown();
+    }
+
+    std::unique_ptr<PageType> page_;
 };
 
 }  // namespace vmp::ui::test

@@ -27,22 +27,8 @@ juce::String messageOf(juce::AlertWindow& alert) {
     return {};
 }
 
-class PresetsPageDialogs : public test::StateOnDisplay {
+class PresetsPageDialogs : public test::PageOnDisplay<PresetsPage> {
   protected:
-    void SetUp() override {
-        StateOnDisplay::SetUp();
-        page_ = std::make_unique<PresetsPage>(*state_);
-        page_->setBounds(0, 0, 1083, 803);
-        page_->addToDesktop(0);
-        page_->setVisible(true);
-    }
-
-    void TearDown() override {
-        closeAlerts();
-        page_.reset();
-        StateOnDisplay::TearDown();
-    }
-
     // The one open box or dialog; a test failure when there is not exactly one.
     juce::AlertWindow& alert() {
         const auto alerts = test::desktopWindows<juce::AlertWindow>();
@@ -73,8 +59,6 @@ class PresetsPageDialogs : public test::StateOnDisplay {
         page_->list().selectRow(test::rowNamed(page_->entries(), name));
         ASSERT_NE(page_->selectedEntry(), nullptr) << name;
     }
-
-    std::unique_ptr<PresetsPage> page_;
 };
 
 TEST_F(PresetsPageDialogs, SaveAsProposesANameForTheSettingAndCancelStoresNothing) {

@@ -17,22 +17,16 @@
 namespace vmp::ui {
 namespace {
 
-class SettingsPageDialogs : public test::StateOnDisplay {
+class SettingsPageDialogs : public test::PageOnDisplay<SettingsPage> {
   protected:
     void SetUp() override {
-        StateOnDisplay::SetUp();
         setRebuildInterfaceHook([this] { ++rebuilds_; });
-        page_ = std::make_unique<SettingsPage>(*state_);
-        page_->setBounds(0, 0, 1083, 803);
-        page_->addToDesktop(0);
-        page_->setVisible(true);
+        PageOnDisplay::SetUp();
     }
 
     void TearDown() override {
-        closeAlerts();
-        page_.reset();
+        PageOnDisplay::TearDown();
         setRebuildInterfaceHook({});
-        StateOnDisplay::TearDown();
     }
 
     void press(const char* utf8Text) {
@@ -49,7 +43,6 @@ class SettingsPageDialogs : public test::StateOnDisplay {
         return titles;
     }
 
-    std::unique_ptr<SettingsPage> page_;
     int rebuilds_ = 0;
 };
 
