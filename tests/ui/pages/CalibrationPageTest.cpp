@@ -221,7 +221,8 @@ TEST_F(CalibrationPageTest, MoreBassTwiceLowersThePreviewHighPassAndKeepsBPlayin
     EXPECT_FLOAT_EQ(page_->report().params.highPass.freq, highPass);
     EXPECT_TRUE(engine_->isPlaying());
     EXPECT_EQ(engine_->playbackSource(), PlaybackSource::Processed);
-    EXPECT_NEAR(engine_->playbackPosition(), 0.4, 0.01);  // no device plays, so the position stands
+    // From where it was, not from the start (a device that plays, as under Wine, moves it on).
+    EXPECT_GE(engine_->playbackPosition(), 0.39);
     const auto rowsAfter = page_->improvementView().rows();
     ASSERT_EQ(rowsAfter.size(), rowsBefore.size());
     EXPECT_EQ(rowsAfter[0].before, rowsBefore[0].before);
