@@ -6,8 +6,10 @@
 #include "calibration/Measurements.h"
 #include "chain/Decibels.h"
 #include "chain/RenderOffline.h"
+#include "chain/SampleRate.h"
 #include "engine/AudioEngine.h"
 #include "i18n/Translation.h"
+#include "ui/Utf8.h"
 #include "ui/look/Palette.h"
 #include "ui/pages/CalibrationDemonstration.h"
 #include "ui/pages/CalibrationResult.h"
@@ -20,7 +22,6 @@ constexpr int kEqualiserPage = 3;
 constexpr double kAlternateMs = 3000.0;
 constexpr double kAuditionRoomSeconds = 3.0;
 constexpr float kLoudnessMatchRangeDb = 30.0f;
-constexpr double kFallbackRate = 48000.0;
 constexpr int kSideBySideWidth = 860;
 constexpr int kTweakHeight = 36;
 constexpr int kTweakRowPitch = 46;
@@ -81,9 +82,6 @@ constexpr const char* kResultDescription =
     "Sekunden um.";
 constexpr const char* kAppliedNote = "\n\nÜbernommen – die optimierten Einstellungen sind jetzt aktiv.";
 
-juce::String utf8(const char* text) {
-    return juce::String::fromUTF8(text);
-}
 
 void styleLabel(juce::Label& label, float height, bool bold, juce::Colour colour) {
     label.setFont(uiFont(height, bold));
@@ -217,17 +215,12 @@ void CalibrationPage::finishTake() {
     setStep(step_ + 1);
 }
 
-double CalibrationPage::inputRate() {
-    const double rate = state().engine().inputSampleRate();
-    return rate > 0.0 ? rate : kFallbackRate;
-}
-
 // The analysis takes seconds: it runs on a thread of its own with copies of
 // everything it reads, and its result comes back through the message queue.
 // A page that is gone by then, or has moved on, drops it.
 void CalibrationPage::startAnalysis() {
     const int run = ++analysisRun_;
-    rate_ = inputRate();
+    rate_ = rateOrDefault(state().engine().inputSampleRate());
     juce::Component::SafePointer<CalibrationPage> page(this);
     ++runningAnalyses_;
     const bool launched =

@@ -97,7 +97,6 @@ class CalibrationPage : public Page {
     int layoutResult(int width, int y);
     int layoutViews(int width, int y);
     int layoutTweaks(int width, int y);
-    double inputRate();
 
     static std::atomic<int> runningAnalyses_;
 

@@ -5,6 +5,7 @@
 
 #include "chain/Decibels.h"
 #include "engine/AudioEngine.h"
+#include "ui/Utf8.h"
 #include "ui/pages/EffectPageLayout.h"
 
 namespace vmp::ui {
@@ -18,9 +19,6 @@ constexpr float kHardGateRangeDb = 90.0f;
 constexpr float kGentleGateMaxRangeDb = 18.0f;
 constexpr float kNoInputDb = -90.0f;
 
-juce::String utf8(const char* text) {
-    return juce::String::fromUTF8(text);
-}
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/AudioEngine.h"
+#include "ui/Utf8.h"
 #include "ui/look/Palette.h"
 #include "ui/pages/EffectPageLayout.h"
 
@@ -29,9 +30,6 @@ constexpr int kButtonWidth = 140;
 constexpr int kHumThresholdHz = 55;
 constexpr double kAiSampleRate = 48000.0;
 
-juce::String utf8(const char* text) {
-    return juce::String::fromUTF8(text);
-}
 
 const char* const kStrengthNames[EnhancePage::kStrengthCount] = {"Aus", "Leicht", "Ausgeglichen", "Stark"};
 

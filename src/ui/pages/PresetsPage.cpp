@@ -7,6 +7,7 @@
 #include "platform/DesktopShell.h"
 #include "presets/ShareCode.h"
 #include "ui/FileRequest.h"
+#include "ui/Utf8.h"
 #include "ui/controls/FrequencyText.h"
 #include "ui/look/Palette.h"
 #include "ui/pages/PresetsPageModel.h"
@@ -25,9 +26,6 @@ constexpr int kButtonWidth = 180;
 constexpr int kButtonHeight = 36;
 constexpr int kRowHeight = 46;
 
-juce::String utf8(const char* text) {
-    return juce::String::fromUTF8(text);
-}
 
 // A sentence around a quoted name, each piece in the active language.
 juce::String aroundName(const char* before, const juce::String& name, const char* after) {

@@ -10,6 +10,7 @@
 #include "platform/DesktopShell.h"
 #include "studio/Export.h"
 #include "ui/FileRequest.h"
+#include "ui/Utf8.h"
 #include "ui/look/Palette.h"
 #include "ui/pages/RecordingPageList.h"
 
@@ -40,9 +41,6 @@ const char* const kLiveTooltip =
     "Spielt das Original ab und bearbeitet es dabei mit deinen aktuellen Einstellungen – jede Änderung an "
     "Reglern, EQ, Rauschunterdrückung usw. hörst du sofort.";
 
-juce::String utf8(const char* text) {
-    return juce::String::fromUTF8(text);
-}
 
 void showWarning(const juce::String& title, const juce::String& message) {
     juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::WarningIcon, title, message);

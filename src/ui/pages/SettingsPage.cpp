@@ -12,6 +12,7 @@
 #include "platform/DesktopShell.h"
 #include "state/ApplicationVersion.h"
 #include "ui/FileRequest.h"
+#include "ui/Utf8.h"
 #include "ui/look/Palette.h"
 #include "ui/main/RebuildHook.h"
 
@@ -45,9 +46,6 @@ constexpr const char* kAutostartText = "Mit Windows starten (im Tray)";
 constexpr const char* kPrivacyText = "Audio wird nur lokal auf diesem PC verarbeitet";
 #endif
 
-juce::String utf8(const char* text) {
-    return juce::String::fromUTF8(text);
-}
 
 // Hands out space from the left of a row (or the top of a column): each piece
 // gets what it asks for, at most what is left.
