@@ -5,11 +5,16 @@ find_package(JUCE CONFIG REQUIRED)
 if(WIN32)
     set(VMP_CODECS vmp::flac vmp::vorbisfile vmp::vorbisenc ZLIB::ZLIB)
     set(VMP_AUDIO_BACKENDS)
+    set(VMP_HTTP_BACKEND JUCE_USE_CURL=0)
 else()
     find_package(PkgConfig REQUIRED)
     pkg_check_modules(VMP_CODECS REQUIRED IMPORTED_TARGET flac vorbis vorbisenc vorbisfile ogg zlib)
     set(VMP_CODECS PkgConfig::VMP_CODECS)
     set(VMP_AUDIO_BACKENDS JUCE_ALSA=1 JUCE_JACK=1)
+    # The framework's plain-socket client speaks no HTTPS; its libcurl back end does.
+    pkg_check_modules(VMP_CURL REQUIRED IMPORTED_TARGET libcurl)
+    set(VMP_HTTP_BACKEND JUCE_USE_CURL=1)
+    set(VMP_HTTP_LIBRARIES PkgConfig::VMP_CURL)
 endif()
 
 add_compile_definitions(JUCE_DISPLAY_SPLASH_SCREEN=0 JUCE_USE_DARK_SPLASH_SCREEN=0 JUCE_STRICT_REFCOUNTEDPOINTER=1)
@@ -22,8 +27,8 @@ function(vmp_add_juce_headless_library name)
     target_link_libraries(${name}
         PRIVATE juce::juce_core juce::juce_events juce::juce_data_structures juce::juce_audio_basics
                 juce::juce_audio_formats juce::juce_audio_devices
-        PUBLIC ${VMP_CODECS} juce::juce_recommended_config_flags)
-    target_compile_definitions(${name} PUBLIC JUCE_USE_CURL=0 JUCE_WEB_BROWSER=0
+        PUBLIC ${VMP_CODECS} ${VMP_HTTP_LIBRARIES} juce::juce_recommended_config_flags)
+    target_compile_definitions(${name} PUBLIC ${VMP_HTTP_BACKEND} JUCE_WEB_BROWSER=0
         JUCE_USE_FLAC=1 JUCE_USE_OGGVORBIS=1 JUCE_USE_MP3AUDIOFORMAT=0 JUCE_STANDALONE_APPLICATION=1
         ${VMP_AUDIO_BACKENDS} JUCE_MODAL_LOOPS_PERMITTED=1)
     target_include_directories(${name} SYSTEM INTERFACE $<TARGET_PROPERTY:${name},INCLUDE_DIRECTORIES>)

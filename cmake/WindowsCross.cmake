@@ -29,6 +29,7 @@ vmp_import_static(vorbisfile libvorbisfile.a vorbis/vorbisfile.h)
 vmp_import_static(flac libFLAC.a FLAC/stream_decoder.h)
 vmp_import_static(png libpng16.a png.h)
 vmp_import_static(jpeg libjpeg.a jpeglib.h)
+vmp_import_static(sodium libsodium.a sodium.h)
 find_package(ZLIB REQUIRED)
 
 set_property(TARGET vmp::vorbis APPEND PROPERTY INTERFACE_LINK_LIBRARIES vmp::ogg)
@@ -38,3 +39,5 @@ set_property(TARGET vmp::png APPEND PROPERTY INTERFACE_LINK_LIBRARIES ZLIB::ZLIB
 # A static libFLAC: without this its headers declare every function dllimport.
 set_property(TARGET vmp::flac APPEND PROPERTY INTERFACE_COMPILE_DEFINITIONS FLAC__NO_DLL)
 set_property(TARGET vmp::flac APPEND PROPERTY INTERFACE_LINK_LIBRARIES vmp::ogg)
+# The same for libsodium.
+set_property(TARGET vmp::sodium APPEND PROPERTY INTERFACE_COMPILE_DEFINITIONS SODIUM_STATIC)

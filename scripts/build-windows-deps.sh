@@ -199,6 +199,17 @@ build_fftw3() {
   make -C "$out" install >/dev/null
 }
 
+build_libsodium() {
+  local src=$1 out=$work/libsodium-build
+  rm -rf "$out"
+  mkdir -p "$out"
+  (cd "$out" &&
+    "$src/configure" -q --host="$host" --prefix="$prefix" CC="${launcher[*]} $host-gcc-posix" \
+      --enable-static --disable-shared)
+  make -C "$out" -j"$jobs" -s
+  make -C "$out" install >/dev/null
+}
+
 build_googletest() {
   cmake_build "$1" googletest -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON
 }
@@ -248,4 +259,5 @@ library libvorbis libvorbis 1 build_libvorbis
 library flac flac 1 build_flac
 library fftw3f fftw3 1 build_fftw3
 library googletest googletest 1 build_googletest
+library libsodium libsodium 1 build_libsodium
 if [ "$built_any" = 1 ] || [ ! -d "$machine_cache/stamps" ]; then keep_for_machine; fi

@@ -17,6 +17,7 @@ packages=(
   wine wine64
   dpkg-dev
   libglib2.0-dev dbus locales
+  libcurl4-gnutls-dev libsecret-1-dev gnome-keyring
   xvfb xauth xdotool imagemagick python3-xlib fonts-dejavu-core fonts-noto-core
   # The web service and its tests (a throw-away PostgreSQL server).
   libcpp-httplib-dev libsqlite3-dev libpq-dev postgresql libsodium-dev liboath-dev nlohmann-json3-dev

@@ -8,6 +8,7 @@
 #include "platform/AppFolders.h"
 #include "platform/AudioEndpoints.h"
 #include "presets/Backup.h"
+#include "state/CallListeners.h"
 #include "presets/PresetFile.h"
 
 namespace vmp {
@@ -95,13 +96,9 @@ void AppState::timerCallback() {
     if (++tickCount_ % 3 == 0) checkProgramProfiles();
 }
 
-// GCC 12 takes the framework's listener iterator for a dangling pointer.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdangling-pointer"
 void AppState::notify(void (Listener::*event)()) {
-    listeners_.call([event](Listener& listener) { (listener.*event)(); });
+    callListeners(listeners_, [event](Listener& listener) { (listener.*event)(); });
 }
-#pragma GCC diagnostic pop
 
 void AppState::notifyStateChanged() {
     notify(&Listener::stateChanged);

@@ -9,7 +9,7 @@
 #include "chain/SampleRate.h"
 #include "engine/AudioEngine.h"
 #include "i18n/Translation.h"
-#include "ui/Utf8.h"
+#include "i18n/Utf8.h"
 #include "ui/look/Palette.h"
 #include "ui/pages/CalibrationDemonstration.h"
 #include "ui/pages/CalibrationResult.h"

@@ -5,7 +5,7 @@
 
 #include "chain/Decibels.h"
 #include "engine/AudioEngine.h"
-#include "ui/Utf8.h"
+#include "i18n/Utf8.h"
 #include "ui/pages/EffectPageLayout.h"
 
 namespace vmp::ui {

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "engine/AudioEngine.h"
-#include "ui/Utf8.h"
+#include "i18n/Utf8.h"
 #include "ui/look/Palette.h"
 #include "ui/pages/EffectPageLayout.h"
 

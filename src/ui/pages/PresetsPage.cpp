@@ -7,7 +7,7 @@
 #include "platform/DesktopShell.h"
 #include "presets/ShareCode.h"
 #include "ui/FileRequest.h"
-#include "ui/Utf8.h"
+#include "i18n/Utf8.h"
 #include "ui/controls/FrequencyText.h"
 #include "ui/look/Palette.h"
 #include "ui/pages/PresetsPageModel.h"

@@ -10,7 +10,7 @@
 #include "platform/DesktopShell.h"
 #include "studio/Export.h"
 #include "ui/FileRequest.h"
-#include "ui/Utf8.h"
+#include "i18n/Utf8.h"
 #include "ui/look/Palette.h"
 #include "ui/pages/RecordingPageList.h"
 

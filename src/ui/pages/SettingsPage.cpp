@@ -12,7 +12,7 @@
 #include "platform/DesktopShell.h"
 #include "state/ApplicationVersion.h"
 #include "ui/FileRequest.h"
-#include "ui/Utf8.h"
+#include "i18n/Utf8.h"
 #include "ui/look/Palette.h"
 #include "ui/main/RebuildHook.h"
 

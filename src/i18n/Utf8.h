@@ -2,7 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
-namespace vmp::ui {
+namespace vmp {
 
 // A literal with umlauts or dashes as the framework's string (its plain
 // constructor takes ASCII only).
@@ -10,4 +10,4 @@ inline juce::String utf8(const char* text) {
     return juce::String::fromUTF8(text);
 }
 
-}  // namespace vmp::ui
+}  // namespace vmp
