@@ -3,6 +3,7 @@
 #include "account/ServiceClient.h"
 #include "i18n/Translation.h"
 #include "platform/DataProtection.h"
+#include "platform/DesktopShell.h"
 #include "platform/ReplaceFile.h"
 #include "state/ApplicationVersion.h"
 #include "state/CallListeners.h"
@@ -236,7 +237,7 @@ void AccountManager::startBrowserSignIn(std::function<void(const juce::String&)>
                  }
                  const juce::String pollToken = started.json.getProperty("poll_token", {}).toString();
                  const juce::String url = started.json.getProperty("url", base + "/app-anmeldung").toString();
-                 juce::URL(url).launchInDefaultBrowser();
+                 openWebPage(url);
                  if (codeShown) codeShown(started.json.getProperty("user_code", {}).toString());
                  const int attempt = browserAttempt_;
                  runAsync([this, pollToken, attempt] { return pollBrowserSignIn(pollToken, attempt); },
@@ -337,7 +338,7 @@ void AccountManager::sendFeedback(const juce::String& kind, const juce::String& 
 
 void AccountManager::openWebsite(const juce::String& path) const {
     const juce::String target = isEnglish() ? "/sprache/en?next=" + juce::URL::addEscapeChars(path, true) : path;
-    juce::URL(baseUrl() + target).launchInDefaultBrowser();
+    openWebPage(baseUrl() + target);
 }
 
 void AccountManager::timerCallback() {

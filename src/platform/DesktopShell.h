@@ -15,4 +15,9 @@ juce::String openSoundSettings();
 // no file manager answers, the German message to show (it names the path).
 juce::String revealInFileManager(const juce::File& target);
 
+// Opens an http or https address in the default browser, handing it over as
+// one argument (never through a shell: addresses may come from the service).
+// False for any other kind of address or when no browser starts.
+bool openWebPage(const juce::String& url);
+
 }  // namespace vmp

@@ -89,6 +89,12 @@ juce::String openSoundSettings() {
     return "Keine Audioeinstellungen gefunden (pavucontrol ist nicht installiert).";
 }
 
+bool openWebPage(const juce::String& url) {
+    if (!url.startsWith("https://") && !url.startsWith("http://")) return false;
+    const auto program = findProgram("xdg-open");
+    return !program.empty() && startDetached(program, {url.toStdString()});
+}
+
 juce::String revealInFileManager(const juce::File& target) {
     if (target.exists() && (showOnBus(target) || openFolder(target))) return {};
     return "Kein Dateimanager gefunden. Speicherort:\n" + target.getFullPathName();

@@ -15,4 +15,10 @@ juce::String revealInFileManager(const juce::File& target) {
     return {};
 }
 
+// The shell's default action takes the address as it is; no command line is built.
+bool openWebPage(const juce::String& url) {
+    if (!url.startsWith("https://") && !url.startsWith("http://")) return false;
+    return juce::URL(url).launchInDefaultBrowser();
+}
+
 }  // namespace vmp

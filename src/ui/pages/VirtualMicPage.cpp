@@ -201,7 +201,7 @@ void VirtualMicPage::buildSetupSection() {
         devicesChanged();
     };
 #else
-    cableSetup_.onClick = [] { juce::URL(kCableDownloadUrl).launchInDefaultBrowser(); };
+    cableSetup_.onClick = [] { openWebPage(kCableDownloadUrl); };
     setupBody_.addAndMakeVisible(privacy_);
     privacy_.onClick = [this] {
         if (const auto message = endpoints_->openMicrophonePrivacySettings(); message.isNotEmpty())
