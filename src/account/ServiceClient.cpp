@@ -45,10 +45,6 @@ bool isSafeServiceUrl(const juce::String& url) {
     return url.startsWith("https://") || isLoopbackHttp(url);
 }
 
-juce::String oneLineJson(const juce::var& value) {
-    return juce::JSON::toString(value, true, 15);
-}
-
 HttpResponse performRequest(const juce::String& method, const juce::String& url, const juce::var& body,
                             const juce::String& token, int timeoutMs) {
     if (!isSafeServiceUrl(url)) return {0, {}, "unsichere Serveradresse"};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "account/HttpResponse.h"
+#include "presets/JsonText.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -30,8 +31,5 @@ juce::String errorCode(const HttpResponse& response);
 
 // Local time as "31.12.2026 23:59".
 juce::String formatServiceDate(juce::int64 unixSeconds);
-
-// The one-line JSON the service receives and sync hashes are taken over.
-juce::String oneLineJson(const juce::var& value);
 
 }  // namespace vmp

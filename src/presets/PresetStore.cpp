@@ -2,12 +2,11 @@
 
 #include "chain/FactoryPresets.h"
 #include "platform/ReplaceFile.h"
+#include "presets/JsonText.h"
 #include "presets/PresetFile.h"
 
 namespace vmp {
 namespace {
-
-constexpr int kMaxDecimals = 15;
 
 juce::String text(const char* utf8) {
     return juce::String::fromUTF8(utf8);
@@ -39,7 +38,7 @@ juce::var presetFileObject(const juce::String& name, const juce::String& descrip
 }
 
 juce::String presetFileText(const juce::var& object) {
-    const auto written = juce::JSON::toString(object, false, kMaxDecimals);
+    const auto written = juce::JSON::toString(object, false, kJsonMaxDecimals);
     return juce::StringArray::fromLines(written).joinIntoString("\r\n");
 }
 

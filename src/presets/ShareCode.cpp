@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "chain/FactoryPresets.h"
+#include "presets/JsonText.h"
 #include "presets/PresetFile.h"
 
 namespace vmp {
@@ -15,7 +16,6 @@ namespace {
 constexpr int kMaxNameLength = 60;
 constexpr int kMaxDescriptionLength = 200;
 constexpr double kSameAsDefault = 1e-6;
-constexpr int kMaxDecimals = 15;
 
 juce::String text(const char* utf8) {
     return juce::String::fromUTF8(utf8);
@@ -129,7 +129,7 @@ juce::String makeShareCode(const PresetInfo& preset) {
     root->setProperty("n", preset.name);
     root->setProperty("d", preset.description);
     root->setProperty("p", juce::var(params.get()));
-    const auto compressed = compress(juce::JSON::toString(juce::var(root.get()), true, kMaxDecimals));
+    const auto compressed = compress(oneLineJson(juce::var(root.get())));
     return kShareCodePrefix + juce::Base64::toBase64(compressed.getData(), compressed.getSize());
 }
 

@@ -8,6 +8,7 @@
 #include "platform/AppFolders.h"
 #include "platform/AudioEndpoints.h"
 #include "presets/Backup.h"
+#include "presets/JsonText.h"
 #include "state/CallListeners.h"
 #include "presets/PresetFile.h"
 
@@ -16,7 +17,6 @@ namespace {
 
 constexpr int kSaveDelayMs = 1000;
 constexpr int kTickMs = 1000;
-constexpr int kMaxDecimals = 15;
 const juce::String kFirstPresetName = "Natural Studio";
 
 }  // namespace
@@ -37,10 +37,6 @@ juce::PropertiesFile::Options AppState::settingsOptions() {
 }
 
 namespace {
-
-juce::String oneLineJson(const juce::var& object) {
-    return juce::JSON::toString(object, true, kMaxDecimals);
-}
 
 juce::String noiseProfileText(const std::vector<float>& profile) {
     juce::StringArray values;

@@ -123,11 +123,14 @@ class AppState : private juce::Timer {
     void checkProgramProfiles();
     const juce::String& activeProgram() const { return activeProgram_; }
 
+    // Message thread: presets or settings changed from outside (a cloud sync
+    // brought them), so lists and pages show them.
+    void notifyStateChanged();
+
   private:
     void timerCallback() override;
     void readSavedState();
     void notify(void (Listener::*event)());
-    void notifyStateChanged();
     void notifyDevicesChanged();
     void writeSetting(juce::DynamicObject& object) const;
     void readSetting(const juce::var& object);

@@ -19,21 +19,33 @@ class ScriptedHttpServer {
     struct Reply {
         int status = 200;
         std::string body;
+        // When larger than the body: announced as the length, but the
+        // connection ends after the body, as a download cut short.
+        size_t announcedLength = 0;
     };
     struct Received {
         std::string method, path, body;
         httplib::Headers headers;
+        httplib::Params query;
     };
 
     ScriptedHttpServer() {
         // Handlers, not a pre-routing hook: only they get the request's body.
         const auto answer = [this](const httplib::Request& request, httplib::Response& response) {
             const std::lock_guard lock(mutex_);
-            received_.push_back({request.method, request.path, request.body, request.headers});
+            received_.push_back({request.method, request.path, request.body, request.headers, request.params});
             const Reply reply = replies_.empty() ? Reply{404, {}} : replies_.front();
             if (!replies_.empty()) replies_.pop_front();
             response.status = reply.status;
-            if (!reply.body.empty()) response.set_content(reply.body, "application/json");
+            if (reply.announcedLength > reply.body.size()) {
+                response.set_content_provider(reply.announcedLength, "application/octet-stream",
+                                              [body = reply.body](size_t offset, size_t, httplib::DataSink& sink) {
+                                                  if (offset >= body.size()) return false;
+                                                  return sink.write(body.data() + offset, body.size() - offset);
+                                              });
+            } else if (!reply.body.empty()) {
+                response.set_content(reply.body, "application/json");
+            }
         };
         server_.Get(".*", answer);
         server_.Post(".*", answer);
