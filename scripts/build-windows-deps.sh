@@ -199,10 +199,12 @@ build_fftw3() {
   make -C "$out" install >/dev/null
 }
 
+# Debian's source holds no generated configure script.
 build_libsodium() {
   local src=$1 out=$work/libsodium-build
   rm -rf "$out"
   mkdir -p "$out"
+  (cd "$src" && autoreconf -fi >/dev/null 2>&1)
   (cd "$out" &&
     "$src/configure" -q --host="$host" --prefix="$prefix" CC="${launcher[*]} $host-gcc-posix" \
       --enable-static --disable-shared)

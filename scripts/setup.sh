@@ -13,7 +13,7 @@ packages=(
   pulseaudio pulseaudio-utils sox
   ffmpeg bc
   libmp3lame-dev espeak-ng
-  g++-mingw-w64-x86-64 mingw-w64-x86-64-dev libz-mingw-w64-dev
+  g++-mingw-w64-x86-64 mingw-w64-x86-64-dev libz-mingw-w64-dev autoconf automake libtool
   wine wine64
   dpkg-dev
   libglib2.0-dev dbus locales
@@ -21,6 +21,8 @@ packages=(
   xvfb xauth xdotool imagemagick python3-xlib fonts-dejavu-core fonts-noto-core
   # The web service and its tests (a throw-away PostgreSQL server).
   libcpp-httplib-dev libsqlite3-dev libpq-dev postgresql libsodium-dev liboath-dev nlohmann-json3-dev
+  # The website's pages are tested in a real headless browser.
+  chromium
 )
 
 # Any Node.js with npm will do; Debian's packages conflict with other node builds.
@@ -53,8 +55,9 @@ if [ ${#missing[@]} -gt 0 ]; then
   apt_retry install -y -q --no-install-recommends "${missing[@]}"
 fi
 
-# npm packages pinned by the lock file (RNNoise as WebAssembly).
+# npm packages pinned by the lock file (RNNoise as WebAssembly, the browser
+# driver of the website tests); a tree from before a package was added is renewed.
 cd "$(dirname "$0")/.."
-if [ ! -f node_modules/@jitsi/rnnoise-wasm/dist/rnnoise.wasm ]; then
+if [ ! -f node_modules/@jitsi/rnnoise-wasm/dist/rnnoise.wasm ] || [ ! -f node_modules/puppeteer-core/package.json ]; then
   npm ci --ignore-scripts --no-audit --no-fund
 fi

@@ -1,17 +1,23 @@
 #include "service/FeedbackRoutes.h"
 
 #include <algorithm>
-#include <array>
 
 namespace vmp::service {
 namespace {
 
-constexpr std::array<const char*, 4> kKinds = {"idea", "bug", "praise", "other"};
-// 4000 characters of up to four bytes each.
-constexpr size_t kMaxMessageBytes = 16000;
 constexpr size_t kMaxInfoBytes = 200;
 
 }  // namespace
+
+void checkFeedback(const Feedback& feedback, bool review) {
+    const bool knownKind = review ? feedback.kind == kReviewKind
+                                  : std::find_if(kFeedbackKinds.begin(), kFeedbackKinds.end(),
+                                                 [&](const char* kind) { return feedback.kind == kind; }) !=
+                                        kFeedbackKinds.end();
+    if (!knownKind || feedback.message.empty() || feedback.message.size() > kMaxFeedbackBytes ||
+        feedback.rating < 0 || feedback.rating > 5)
+        throw RequestError{400, "invalid_feedback"};
+}
 
 void FeedbackRoutes::registerOn(httplib::Server& server) {
     server.Post("/api/v1/feedback", [this](const httplib::Request& request, httplib::Response& response) {
@@ -24,15 +30,14 @@ void FeedbackRoutes::send(const httplib::Request& request, httplib::Response& re
     const Json body = readObject(request);
     Feedback feedback;
     feedback.kind = stringField(body, "kind", kMaxInfoBytes);
-    feedback.message = stringField(body, "message", kMaxMessageBytes);
+    feedback.message = stringField(body, "message", kMaxFeedbackBytes);
     const long long rating = intField(body, "rating", 0);
+    if (rating < 0 || rating > 5) throw RequestError{400, "invalid_feedback"};
+    feedback.rating = static_cast<int>(rating);
     feedback.appVersion = stringField(body, "app_version", kMaxInfoBytes, "");
     feedback.osInfo = stringField(body, "os_info", kMaxInfoBytes, "");
     feedback.created = unixNow();
-    const bool knownKind = std::find(kKinds.begin(), kKinds.end(), feedback.kind) != kKinds.end();
-    if (!knownKind || feedback.message.empty() || rating < 0 || rating > 5)
-        throw RequestError{400, "invalid_feedback"};
-    feedback.rating = static_cast<int>(rating);
+    checkFeedback(feedback, false);
     context_.store.addFeedback(session.userId, feedback);
     sendJson(response, 201, {{"stored", true}});
 }

@@ -10,7 +10,9 @@ namespace {
 constexpr std::array kTables = {
     "CREATE TABLE IF NOT EXISTS users (id {ID}, email TEXT NOT NULL UNIQUE, password_hash TEXT NOT NULL,"
     " email_verified INTEGER NOT NULL DEFAULT 0, beta_tester INTEGER NOT NULL DEFAULT 0,"
-    " cloud_sync INTEGER NOT NULL DEFAULT 0, totp_secret TEXT NOT NULL DEFAULT '', created BIGINT NOT NULL)",
+    " cloud_sync INTEGER NOT NULL DEFAULT 0, totp_secret TEXT NOT NULL DEFAULT '', created BIGINT NOT NULL,"
+    // The last accepted one-time code's time step: a code works only once.
+    " totp_last_step BIGINT NOT NULL DEFAULT 0)",
     "CREATE TABLE IF NOT EXISTS sessions (id {ID}, user_id BIGINT NOT NULL REFERENCES users(id) ON DELETE "
     "CASCADE,"
     " device_name TEXT NOT NULL, revoked INTEGER NOT NULL DEFAULT 0, created BIGINT NOT NULL,"
@@ -21,6 +23,11 @@ constexpr std::array kTables = {
     " session_id BIGINT NOT NULL REFERENCES sessions(id) ON DELETE CASCADE, expires BIGINT NOT NULL)",
     "CREATE TABLE IF NOT EXISTS email_tokens (token_hash TEXT PRIMARY KEY,"
     " user_id BIGINT NOT NULL REFERENCES users(id) ON DELETE CASCADE, expires BIGINT NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS password_tokens (token_hash TEXT PRIMARY KEY,"
+    " user_id BIGINT NOT NULL REFERENCES users(id) ON DELETE CASCADE, expires BIGINT NOT NULL)",
+    // Website visits; user_id is NULL until the visitor signs in.
+    "CREATE TABLE IF NOT EXISTS web_sessions (id_hash TEXT PRIMARY KEY,"
+    " user_id BIGINT REFERENCES users(id) ON DELETE CASCADE, expires BIGINT NOT NULL)",
     "CREATE TABLE IF NOT EXISTS outbox (id {ID}, recipient TEXT NOT NULL, subject TEXT NOT NULL,"
     " body TEXT NOT NULL, created BIGINT NOT NULL)",
     "CREATE TABLE IF NOT EXISTS login_failures (id {ID}, limit_key TEXT NOT NULL, at BIGINT NOT NULL)",

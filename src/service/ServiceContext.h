@@ -23,8 +23,14 @@ struct ServiceContext {
     static constexpr long long kShortRefreshSeconds = 24 * 3600;  // "remember" false
     static constexpr long long kEmailTokenSeconds = 3 * 24 * 3600;
     static constexpr long long kAppLoginSeconds = 10 * 60;
+    static constexpr long long kPasswordTokenSeconds = 3600;
+    static constexpr long long kWebSessionSeconds = 12 * 3600;
     static constexpr long long kRateWindowSeconds = 15 * 60;
     static constexpr int kMaxFailures = 10;
+    // Attempts per client address and window that cost a mail or a row.
+    static constexpr int kMaxSignUps = 10;
+    static constexpr int kMaxMailRequests = 5;
+    static constexpr int kMaxAppLoginStarts = 20;
     static constexpr size_t kMaxBodyBytes = 1024 * 1024;
     static constexpr size_t kMaxItemBytes = 256 * 1024;
     static constexpr int kMaxItems = 2000;

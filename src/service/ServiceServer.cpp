@@ -46,15 +46,18 @@ ServiceServer::ServiceServer(const ServeOptions& options)
       store_(Database::open(options.database)),
       context_{store_, options.publicUrl},
       sessions_(context_),
-      accounts_(context_, sessions_),
+      accountRules_(context_),
+      accounts_(context_, sessions_, accountRules_),
       sync_(context_, sessions_),
       updates_(context_, sessions_),
-      feedback_(context_, sessions_) {
+      feedback_(context_, sessions_),
+      web_(context_, accountRules_) {
     installHandlers();
     accounts_.registerOn(*server_);
     sync_.registerOn(*server_);
     updates_.registerOn(*server_);
     feedback_.registerOn(*server_);
+    web_.registerOn(*server_);
     if (!options.filesDir.empty() && !server_->set_mount_point("/files", options.filesDir))
         throw std::runtime_error("the files folder does not exist: " + options.filesDir);
 }

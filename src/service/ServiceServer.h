@@ -4,6 +4,7 @@
 #include "service/FeedbackRoutes.h"
 #include "service/SyncRoutes.h"
 #include "service/UpdateRoutes.h"
+#include "service/WebPages.h"
 
 #include <memory>
 #include <string>
@@ -44,10 +45,12 @@ class ServiceServer {
     Store store_;
     ServiceContext context_;
     Sessions sessions_;
+    Accounts accountRules_;
     AccountRoutes accounts_;
     SyncRoutes sync_;
     UpdateRoutes updates_;
     FeedbackRoutes feedback_;
+    WebPages web_;
     int listenSocket_ = -1;
 };
 

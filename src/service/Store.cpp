@@ -101,6 +101,74 @@ bool Store::confirmEmail(const std::string& tokenHash, long long now) {
     return confirmed;
 }
 
+void Store::setTotpSecret(long long userId, const std::string& base32) {
+    db_->transaction([&](SqlConnection& db) {
+        db.query("UPDATE users SET totp_secret = $1 WHERE id = $2", {base32, userId});
+    });
+}
+
+bool Store::acceptTotpStep(long long userId, long long step) {
+    bool accepted = false;
+    db_->transaction([&](SqlConnection& db) {
+        accepted = !db.query(
+                          "UPDATE users SET totp_last_step = $2 WHERE id = $1 AND totp_last_step < $2"
+                          " RETURNING 1",
+                          {userId, step})
+                        .empty();
+    });
+    return accepted;
+}
+
+void Store::addPasswordToken(const std::string& tokenHash, long long userId, long long expires) {
+    db_->transaction([&](SqlConnection& db) {
+        db.query("INSERT INTO password_tokens (token_hash, user_id, expires) VALUES ($1, $2, $3)",
+                 {tokenHash, userId, expires});
+    });
+}
+
+bool Store::resetPassword(const std::string& tokenHash, const std::string& passwordHash, long long now) {
+    bool reset = false;
+    db_->transaction([&](SqlConnection& db) {
+        auto rows =
+            db.query("DELETE FROM password_tokens WHERE token_hash = $1 AND expires > $2 RETURNING user_id",
+                     {tokenHash, now});
+        if (rows.empty()) return;
+        const long long userId = number(rows[0][0]);
+        // The mail reached its owner, which is what the confirmation proves too.
+        db.query("UPDATE users SET password_hash = $1, email_verified = 1 WHERE id = $2",
+                 {passwordHash, userId});
+        db.query("UPDATE sessions SET revoked = 1 WHERE user_id = $1", {userId});
+        db.query("DELETE FROM access_tokens WHERE session_id IN (SELECT id FROM sessions WHERE user_id = $1)",
+                 {userId});
+        db.query("DELETE FROM web_sessions WHERE user_id = $1", {userId});
+        reset = true;
+    });
+    return reset;
+}
+
+void Store::createWebSession(const std::string& idHash, long long userId, long long expires, long long now) {
+    db_->transaction([&](SqlConnection& db) {
+        db.query("DELETE FROM web_sessions WHERE expires <= $1", {now});
+        db.query("INSERT INTO web_sessions (id_hash, user_id, expires) VALUES ($1, $2, $3)",
+                 {idHash, userId > 0 ? SqlParam(userId) : SqlParam(), expires});
+    });
+}
+
+std::optional<long long> Store::webSessionUser(const std::string& idHash, long long now) {
+    std::optional<long long> userId;
+    db_->transaction([&](SqlConnection& db) {
+        auto rows =
+            db.query("SELECT user_id FROM web_sessions WHERE id_hash = $1 AND expires > $2", {idHash, now});
+        if (!rows.empty()) userId = number(rows[0][0]);
+    });
+    return userId;
+}
+
+void Store::endWebSession(const std::string& idHash) {
+    db_->transaction(
+        [&](SqlConnection& db) { db.query("DELETE FROM web_sessions WHERE id_hash = $1", {idHash}); });
+}
+
 long long Store::createSession(long long userId, const std::string& deviceName, long long now,
                                long long refreshExpires, const TokenHashes& tokens) {
     long long sessionId = 0;
@@ -306,6 +374,13 @@ WriteResult Store::deleteItem(long long userId, const SyncItemInfo& key, long lo
         result = {WriteOutcome::Written, current + 1};
     });
     return result;
+}
+
+void Store::deleteItems(long long userId) {
+    db_->transaction([&](SqlConnection& db) {
+        lockUser(db, userId);
+        db.query("DELETE FROM items WHERE user_id = $1", {userId});
+    });
 }
 
 bool Store::addRelease(const Release& release, const std::string& contentBase64, long long now) {

@@ -92,6 +92,20 @@ class Store {
     void setCloudSync(long long userId, bool on);
     void addEmailToken(const std::string& tokenHash, long long userId, long long expires);
     bool confirmEmail(const std::string& tokenHash, long long now);
+    // An empty secret switches the second factor off.
+    void setTotpSecret(long long userId, const std::string& base32);
+    // True once per time step: false when this or a later step was accepted before.
+    bool acceptTotpStep(long long userId, long long step);
+
+    // Password reset: the token works once; the new password ends every
+    // sign-in of the account, on devices and on the website.
+    void addPasswordToken(const std::string& tokenHash, long long userId, long long expires);
+    bool resetPassword(const std::string& tokenHash, const std::string& passwordHash, long long now);
+
+    // Website visits by the hash of their cookie; userId 0 is not signed in.
+    void createWebSession(const std::string& idHash, long long userId, long long expires, long long now);
+    std::optional<long long> webSessionUser(const std::string& idHash, long long now);
+    void endWebSession(const std::string& idHash);
 
     // Sessions: an access token lives minutes, the refresh token rotates on
     // every use; a reused refresh token ends its session.
@@ -121,6 +135,8 @@ class Store {
                         const std::string& data, const std::string& deviceName, long long now, int maxItems);
     WriteResult deleteItem(long long userId, const SyncItemInfo& key, long long baseVersion,
                            const std::string& deviceName, long long now);
+    // Removes every item of the user, tombstones included.
+    void deleteItems(long long userId);
 
     // Releases; addRelease answers false when the version or file is taken.
     bool addRelease(const Release& release, const std::string& contentBase64, long long now);

@@ -149,6 +149,47 @@ TEST_P(ServiceTest, SecondFactorIsAskedForAndChecked) {
     EXPECT_EQ(signedIn.json["user"]["totp_enabled"], true);
 }
 
+TEST_P(ServiceTest, AOneTimeCodeIsAcceptedOnlyOnce) {
+    const std::string code = *totpCode(kBobTotp, std::time(nullptr));
+    ASSERT_EQ(login(kBob, kBobPassword, code).status, 200);
+    const Answer replayed = login(kBob, kBobPassword, code);
+    EXPECT_EQ(replayed.status, 401);
+    EXPECT_EQ(replayed.json.value("code", ""), "mfa_invalid");
+    EXPECT_EQ(login(kBob, kBobPassword, *totpCode(kBobTotp, std::time(nullptr) + 30)).status, 200)
+        << "the next step's code still works";
+}
+
+struct LimitCase {
+    const char* label;
+    const char* path;
+    int allowed;  // requests per client address in 15 minutes
+};
+
+// Requests that cost the service a mail or a row are limited per client address.
+TEST_P(ServiceTest, SignUpsMailsAndBrowserSignInsAreLimitedPerClient) {
+    const std::string alice = signIn(kAlice, kAlicePassword);
+    service().execute("UPDATE users SET email_verified = 0");
+    const std::vector<LimitCase> cases = {{"sign-up", "/api/v1/auth/register", 10},
+                                          {"resend verification", "/api/v1/auth/resend-verification", 5},
+                                          {"browser sign-in start", "/api/v1/auth/app-login/start", 20}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const auto send = [&](int n) {
+            return service().requestJson(
+                "POST", c.path,
+                {{"email", "new" + std::to_string(n) + "@example.org"}, {"password", "long enough"}}, alice);
+        };
+        for (int n = 0; n < c.allowed; ++n) ASSERT_LT(send(n).status, 300) << n;
+        const Answer refused = send(c.allowed);
+        EXPECT_EQ(refused.status, 429);
+        EXPECT_EQ(refused.json.value("code", ""), "rate_limited");
+    }
+    service().execute("UPDATE login_failures SET at = at - 901");
+    EXPECT_EQ(service().requestJson("POST", "/api/v1/auth/app-login/start", nlohmann::json::object()).status,
+              200)
+        << "fifteen minutes later";
+}
+
 TEST_P(ServiceTest, TenFailedSignInsLockTheAddressAndTheClient) {
     for (int attempt = 0; attempt < 10; ++attempt)
         ASSERT_EQ(login(kAlice, "wrong " + std::to_string(attempt)).status, 401);

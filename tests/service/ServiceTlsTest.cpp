@@ -24,6 +24,8 @@ TEST(ServiceTls, ServesHttpsWithTheGivenCertificateAndNothingPlain) {
         service.requestJson("POST", "/api/v1/auth/app-login/start", nlohmann::json::object());
     EXPECT_EQ(started.json.value("url", ""), service.baseUrl() + "/app-anmeldung")
         << "links use the https address";
+    const std::string cookie = service.request("GET", "/konto").headers.find("Set-Cookie")->second;
+    EXPECT_NE(cookie.find("; Secure"), std::string::npos) << cookie;
 
     httplib::Client plain("http" + service.baseUrl().substr(5));
     EXPECT_FALSE(plain.Get("/api/v1/me")) << "no plain HTTP answer on the TLS port";
