@@ -97,6 +97,7 @@ void CloudSync::finishRun(SyncResult result, const std::function<void(const juce
         state_.settings().setValue("cloudLastSync", juce::String(lastSyncMs_));
         statusText_ = summary(result);
     }
+    lastResult_ = std::move(result);
     if (completion) completion(statusText_);
 }
 

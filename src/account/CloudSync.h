@@ -31,6 +31,8 @@ class CloudSync : private AccountManager::Listener, private juce::Timer {
     bool isRunning() const { return running_; }
     const juce::String& statusText() const { return statusText_; }
     juce::int64 lastSync() const { return lastSyncMs_; }
+    // What the last finished run did (its counts and error).
+    const SyncResult& lastResult() const { return lastResult_; }
 
   private:
     struct Liveness;
@@ -49,6 +51,7 @@ class CloudSync : private AccountManager::Listener, private juce::Timer {
     bool running_ = false;
     juce::String statusText_;
     juce::int64 lastSyncMs_ = 0;
+    SyncResult lastResult_;
     bool enabledBefore_ = false;
     std::shared_ptr<Liveness> alive_;
     juce::ThreadPool pool_{1};

@@ -1,6 +1,8 @@
 #include "cli/CliCommands.h"
 
+#include <algorithm>
 #include <functional>
+#include <optional>
 #include <iomanip>
 #include <ostream>
 
@@ -10,6 +12,8 @@
 #include "cli/EngineCommands.h"
 #include "cli/CalibrateCommand.h"
 #include "cli/ExportCommand.h"
+#include "cli/OnlineCommands.h"
+#include "cli/OnlineSession.h"
 #include "cli/PresetCommands.h"
 #include "cli/RenderCommand.h"
 
@@ -26,7 +30,7 @@ struct Command {
 const std::vector<Command>& commands();
 
 void printHelp(std::ostream& out) {
-    out << "velmora-cli: Velmora Pro's voice chain without a window or audio device\n\n"
+    out << "velmora-cli: Velmora Pro without its window: voice chain, presets, devices and the online account\n\n"
         << "Usage: velmora-cli COMMAND [ARGUMENTS]\n\nCommands:\n";
     for (const Command& command : commands())
         out << "  " << command.usage << "\n      " << command.summary << "\n";
@@ -66,6 +70,10 @@ const std::vector<Command>& commands() {
          "write the settings and user presets to a backup file, or restore them from one", runBackup},
         {"export", kExportUsage, kExportSummary, runExport},
         {"calibrate", kCalibrateUsage, kCalibrateSummary, runCalibrate},
+        {"account", kAccountUsage, "sign in to the online account, show it, sign out, switch cloud backup",
+         runAccount},
+        {"sync", kSyncUsage, "back up and bring in presets, profiles and settings through the account", runSync},
+        {"feedback", kFeedbackUsage, "send feedback to the makers (signed in)", runFeedback},
     };
     return table;
 }
@@ -77,7 +85,27 @@ int badInput(std::ostream& err, const std::string& message) {
     return kExitBadInput;
 }
 
-int runCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+namespace {
+
+// "--server URL COMMAND …" becomes "COMMAND --server=URL …" for the online commands.
+std::optional<std::vector<std::string>> withServerOption(const std::vector<std::string>& args, std::ostream& err) {
+    if (args.empty() || args[0] != "--server") return args;
+    static const std::vector<std::string> online = {"account", "sync", "update", "feedback"};
+    if (args.size() < 3 || args[1].empty() || std::find(online.begin(), online.end(), args[2]) == online.end()) {
+        badInput(err, "--server URL goes before account, sync, update or feedback");
+        return std::nullopt;
+    }
+    std::vector<std::string> moved = {args[2], OnlineSession::kServerPrefix + args[1]};
+    moved.insert(moved.end(), args.begin() + 3, args.end());
+    return moved;
+}
+
+}  // namespace
+
+int runCli(const std::vector<std::string>& original, std::ostream& out, std::ostream& err) {
+    const auto rewritten = withServerOption(original, err);
+    if (!rewritten) return kExitBadInput;
+    const std::vector<std::string>& args = *rewritten;
     if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
         printHelp(out);
         return args.empty() ? kExitBadInput : kExitOk;
