@@ -2,6 +2,7 @@
 
 #include "account/AccountManager.h"
 #include "tests/service/ServiceUnderTest.h"
+#include "tests/service/TestAccounts.h"
 #include "tests/support/MessageLoop.h"
 #include "tests/support/TemporaryPath.h"
 
@@ -24,32 +25,18 @@ HttpResponse awaitCompletion(Start&& start, juce::uint32 timeoutMs = 20000) {
 // The reference service with two accounts, a settings file that points the
 // program at it and a program data folder: everything a signed-in program
 // needs, on the test's message thread.
-class OnlineTest : public testing::Test {
+class OnlineTest : public testing::Test, protected service::test::TestAccounts {
   protected:
-    static constexpr const char* kAlice = "alice@example.org";
-    static constexpr const char* kAlicePassword = "alice password 1";
-    static constexpr const char* kBob = "bob@example.org";
-    static constexpr const char* kBobPassword = "bob-password-22";
-    static constexpr const char* kBobTotp = "JBSWY3DPEHPK3PXPJBSWY3DPEHPK3PXP";
-
     void SetUp() override {
         juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
         service_ = std::make_unique<service::test::ServiceUnderTest>(service::test::Backend::Sqlite);
         if (!service_->error().empty()) GTEST_FAIL() << service_->error();
-        addUser(kAlice, kAlicePassword, {"--verified"});
-        addUser(kBob, kBobPassword, {"--beta", "--totp-secret", kBobTotp});
+        ASSERT_TRUE(addTo(*service_));
         ASSERT_TRUE(service_->start());
         settings_.setValue("serverUrl", juce::String(service_->baseUrl()));
         ASSERT_TRUE(dataFolder_.createDirectory());
     }
     void TearDown() override { dataFolder_.deleteRecursively(); }
-
-    void addUser(const std::string& email, const std::string& password, std::vector<std::string> flags) {
-        std::vector<std::string> words = {"user", "add", email};
-        words.insert(words.end(), flags.begin(), flags.end());
-        const auto added = service_->command(words, password + "\n");
-        ASSERT_EQ(added.exitCode, 0) << added.errors;
-    }
 
     std::unique_ptr<AccountManager> makeAccount() {
         return std::make_unique<AccountManager>(settings_, dataFolder_);
