@@ -307,6 +307,18 @@ TEST(Cli, HelpListsCommandsAndUnknownCommandsAreBadInput) {
     EXPECT_EQ(run({"frobnicate"}).exitCode, kExitBadInput);
 }
 
+// Without a JACK server the JACK library would print its connection errors at
+// every device scan.
+TEST(Cli, DeviceScansLeaveNoJackMessagesOnTheTerminal) {
+    const juce::File config = test::uniqueTemporaryPath("vmp-cli-jack");
+    const ToolRun devices = runTool(config, {"devices"});
+    config.deleteRecursively();
+    EXPECT_EQ(devices.exitCode, kExitOk) << devices.output;
+    EXPECT_TRUE(devices.output.contains("JACK")) << "the JACK type is still offered: " << devices.output;
+    EXPECT_FALSE(devices.output.containsIgnoreCase("jack server")) << devices.output;
+    EXPECT_FALSE(devices.output.containsIgnoreCase("cannot connect to server")) << devices.output;
+}
+
 // The tool runs as its own process with a temporary configuration folder, so
 // the real settings and presets are never touched.
 class CliBackup : public ::testing::Test {
