@@ -40,11 +40,11 @@ void AudioEngine::watchInput() {
     if (inputOpen_ && wanted.isNotEmpty()) inputLost_ = true;
     inputOpen_ = false;
     if (wanted.isEmpty() || ++missingInputTicks_ % 2 != 0) return;
-    if (listInputDevices().contains(wanted)) {
+    // A device the system lists may still refuse to open (a sound server
+    // plug-in without its server): only one that opened is back.
+    if (listInputDevices().contains(wanted) && setInputDevice(wanted).isEmpty())
         juce::Logger::writeToLog(juce::String::fromUTF8("Mikrofon wieder verfügbar – verbinde neu: ") +
                                  wanted);
-        setInputDevice(wanted);
-    }
 }
 
 void AudioEngine::watchCable() {

@@ -34,12 +34,13 @@ void AppState::applySettingsToEngine() {
     engine_.setCableRouting(settings_->getBoolValue("cableRouting", true));
     engine_.setMonitoring(false);
 
-    auto input = inputDevice();
-    if (input.isEmpty()) input = firstMicrophone();
+    const auto chosen = inputDevice();
+    const auto input = chosen.isNotEmpty() ? chosen : firstMicrophone();
     if (input.isNotEmpty()) {
         loadMicProfile(input);
-        settings_->setValue("inputDevice", input);
-        engine_.setInputDevice(input);
+        const bool opened = engine_.setInputDevice(input).isEmpty();
+        // A first pick becomes the user's microphone only once it worked.
+        if (chosen.isNotEmpty() || opened) settings_->setValue("inputDevice", input);
     }
     pushParamsToEngine();
 
