@@ -15,7 +15,8 @@ packages=(
   libmp3lame-dev espeak-ng
   g++-mingw-w64-x86-64 mingw-w64-x86-64-dev libz-mingw-w64-dev autoconf automake libtool
   wine wine64
-  dpkg-dev
+  # The packages: the Debian package (its icon through ImageMagick) and the Windows setup.
+  dpkg-dev nsis
   libglib2.0-dev dbus locales
   libcurl4-gnutls-dev libsecret-1-dev gnome-keyring
   xvfb xauth xdotool imagemagick python3-xlib fonts-dejavu-core fonts-noto-core

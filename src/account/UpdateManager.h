@@ -22,7 +22,8 @@ struct UpdateSetup {
 
     juce::File updatesFolder = defaultUpdatesFolder();
     juce::String publicKey = compiledUpdatePublicKey();
-    juce::File program = juce::File::getSpecialLocation(juce::File::currentExecutableFile);
+    // The running file itself: the name it was started by may be a bare name found on PATH.
+    juce::File program = juce::File::getSpecialLocation(juce::File::hostApplicationPath);
     std::function<void()> quit = quitApplication;
 };
 

@@ -30,7 +30,8 @@ bool isAutostartEnabled() {
 bool setAutostart(bool on) {
     const auto entry = autostartEntry();
     if (!on) return entry.deleteFile();
-    const auto program = juce::File::getSpecialLocation(juce::File::currentExecutableFile);
+    // The running file itself: the name it was started by may be a bare name found on PATH.
+    const auto program = juce::File::getSpecialLocation(juce::File::hostApplicationPath);
     const juce::String text =
         "[Desktop Entry]\n"
         "Type=Application\n"
