@@ -160,8 +160,12 @@ void UpdateManager::checkForUpdates(bool manual) {
     enterState(checking, utf8("Suche nach Updates …"));
     const bool beta = account_.betaTester();
     pool_.addJob([this, alive = alive_, manual, beta] {
-        const juce::String path = "/api/v1/updates/check?version=" + juce::String(kApplicationVersion) +
-                                  "&device=" + deviceIdentifier() + "&channel=" + (beta ? "beta" : "stable");
+        juce::String path = "/api/v1/updates/check?version=" + juce::String(kApplicationVersion) +
+                            "&device=" + deviceIdentifier() + "&channel=" + (beta ? "beta" : "stable");
+#if JUCE_LINUX
+        // The service holds packages for both systems; Linux takes its .deb.
+        path << "&platform=linux";
+#endif
         const HttpResponse response = account_.isSignedIn()
                                           ? account_.authorizedRequest("GET", path)
                                           : performRequest("GET", account_.baseUrl() + path, {}, {});

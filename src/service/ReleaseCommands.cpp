@@ -57,6 +57,7 @@ int runReleaseAdd(const std::vector<std::string>& words, std::ostream& out) {
     release.version = arguments.required("--version");
     release.channel = arguments.required("--channel");
     release.fileName = std::filesystem::path(arguments.positional()[0]).filename().string();
+    release.platform = installerPlatform(release.fileName);
     release.rollbackFrom = arguments.values("--rollback-from");
     release.notes = arguments.value("--notes").value_or("");
     release.critical = arguments.flag("--critical");
@@ -67,7 +68,7 @@ int runReleaseAdd(const std::vector<std::string>& words, std::ostream& out) {
         if (!parseVersion(version)) throw UsageError("not a version: " + version);
     if (!validInstallerName(release.fileName))
         throw UsageError(
-            "the installer's name must consist of letters, digits, '-', '.', '_' and end in .exe");
+            "the installer's name must consist of letters, digits, '-', '.', '_' and end in .exe (Windows) or .deb (Linux)");
     const std::string secretKey = readSecretKey(arguments.required("--signing-key"));
     const DatabaseTarget target = databaseTarget(arguments);
     const std::string content = readFile(arguments.positional()[0]);

@@ -25,7 +25,13 @@ bool validInstallerName(const std::string& fileName) {
     const bool allowed = std::all_of(fileName.begin(), fileName.end(), [](unsigned char c) {
         return std::isalnum(c) || c == '-' || c == '.' || c == '_';
     });
-    return allowed && fileName.size() >= 5 && fileName.compare(fileName.size() - 4, 4, ".exe") == 0;
+    return allowed && fileName.size() >= 5 &&
+           (fileName.compare(fileName.size() - 4, 4, ".exe") == 0 ||
+            fileName.compare(fileName.size() - 4, 4, ".deb") == 0);
+}
+
+std::string installerPlatform(const std::string& fileName) {
+    return fileName.size() >= 4 && fileName.compare(fileName.size() - 4, 4, ".deb") == 0 ? "linux" : "windows";
 }
 
 std::string buildManifest(const Release& release, const std::string& sha256,
@@ -38,14 +44,15 @@ std::string buildManifest(const Release& release, const std::string& sha256,
 }
 
 std::optional<Offer> chooseRelease(const std::vector<Release>& releases, const VersionKey& installed,
-                                   const std::string& installedText, bool betaAllowed) {
+                                   const std::string& installedText, bool betaAllowed,
+                                   const std::string& platform) {
     std::optional<Offer> upgrade;
     std::optional<Offer> correction;
     std::optional<VersionKey> upgradeKey;
     std::optional<VersionKey> correctionKey;
     for (const auto& release : releases) {
         const auto key = parseVersion(release.version);
-        if (!key || (release.channel == "beta" && !betaAllowed)) continue;
+        if (!key || release.platform != platform || (release.channel == "beta" && !betaAllowed)) continue;
         if (*key > installed) {
             if (!upgradeKey || *key > *upgradeKey) upgrade = Offer{release, false}, upgradeKey = key;
         } else if (std::find(release.rollbackFrom.begin(), release.rollbackFrom.end(), installedText) !=

@@ -43,7 +43,7 @@ constexpr std::array kTables = {
     "CREATE TABLE IF NOT EXISTS releases (id {ID}, version TEXT NOT NULL, channel TEXT NOT NULL,"
     " file_name TEXT NOT NULL UNIQUE, size BIGINT NOT NULL, manifest TEXT NOT NULL, signature TEXT NOT NULL,"
     " notes TEXT NOT NULL, critical INTEGER NOT NULL, rollback_from TEXT NOT NULL, created BIGINT NOT NULL,"
-    " UNIQUE (version, channel))",
+    " platform TEXT NOT NULL DEFAULT 'windows', UNIQUE (version, channel, platform))",
     // The installer travels with the database, so every service process on it
     // can serve the download; base64 keeps the column type the same on both.
     "CREATE TABLE IF NOT EXISTS release_files (file_name TEXT PRIMARY KEY REFERENCES releases(file_name),"

@@ -388,11 +388,11 @@ bool Store::addRelease(const Release& release, const std::string& contentBase64,
     db_->transaction([&](SqlConnection& db) {
         auto rows = db.query(
             "INSERT INTO releases (version, channel, file_name, size, manifest, signature, notes, critical,"
-            " rollback_from, created) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10)"
+            " rollback_from, created, platform) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11)"
             " ON CONFLICT DO NOTHING RETURNING id",
             {release.version, release.channel, release.fileName, release.size, release.manifest,
              release.signature, release.notes, static_cast<long long>(release.critical),
-             nlohmann::json(release.rollbackFrom).dump(), now});
+             nlohmann::json(release.rollbackFrom).dump(), now, release.platform});
         if (rows.empty()) return;
         db.query("INSERT INTO release_files (file_name, content_base64) VALUES ($1, $2)",
                  {release.fileName, contentBase64});
@@ -406,11 +406,11 @@ std::vector<Release> Store::releases() {
     db_->transaction([&](SqlConnection& db) {
         for (const auto& row :
              db.query("SELECT version, channel, file_name, size, manifest, signature, notes,"
-                      " critical, rollback_from FROM releases ORDER BY id",
+                      " critical, rollback_from, platform FROM releases ORDER BY id",
                       {}))
             list.push_back({text(row[0]), text(row[1]), text(row[2]), number(row[3]), text(row[4]),
                             text(row[5]), text(row[6]), number(row[7]) != 0,
-                            nlohmann::json::parse(text(row[8])).get<std::vector<std::string>>()});
+                            nlohmann::json::parse(text(row[8])).get<std::vector<std::string>>(), text(row[9])});
     });
     return list;
 }

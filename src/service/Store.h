@@ -59,6 +59,7 @@ struct Release {
     std::string notes;
     bool critical = false;
     std::vector<std::string> rollbackFrom;
+    std::string platform = "windows";  // "windows" (a setup .exe) or "linux" (a .deb)
 };
 
 struct Feedback {

@@ -21,7 +21,10 @@ void UpdateRoutes::check(const httplib::Request& request, httplib::Response& res
         const auto user = context_.store.userById(session->userId);
         betaAllowed = user && user->betaTester;
     }
-    const auto offer = chooseRelease(context_.store.releases(), *installed, installedText, betaAllowed);
+    // Linux programs ask for their packages; a client that names no platform is a Windows one.
+    const std::string platform = request.get_param_value("platform") == "linux" ? "linux" : "windows";
+    const auto offer =
+        chooseRelease(context_.store.releases(), *installed, installedText, betaAllowed, platform);
     if (!offer) {
         sendJson(response, 200, {{"update", false}});
         return;

@@ -217,31 +217,33 @@ TEST_F(UpdateManagerTest, StartUpEmptiesTheUpdatesFolderButForTheUpdatersLogAndB
     EXPECT_EQ(manager->state(), UpdateManager::idle);
 }
 
-TEST_F(UpdateManagerTest, TheReferenceServiceOffersAreCheckedAgainstTheKeyAndThisPlatformsPackage) {
+TEST_F(UpdateManagerTest, TheReferenceServiceOffersThisSystemsSignedPackageAndAnotherKeyIsRefused) {
     auto account = makeAccount();
     auto manager = makeManager(*account);
     check(*manager);
     EXPECT_EQ(manager->state(), UpdateManager::upToDate);
     EXPECT_EQ(manager->statusText(), "Velmora Pro ist aktuell (1.1.0).");
 
-    // The service publishes Windows installers only: another platform's
-    // package is refused before anything is downloaded.
-    const std::string installer = keyFolder_.file("VelmoraPro-Setup-1.2.0.exe");
-    std::ofstream(installer, std::ios::binary) << installerBytes("1.2.0");
-    const auto added =
-        service().command({"release", "add", installer, "--signing-key", keyFolder_.file("release.key"),
-                           "--version", "1.2.0", "--channel", "stable"});
-    ASSERT_EQ(added.exitCode, 0) << added.errors;
+    // The service holds a setup for Windows and a package for Linux of the
+    // same version; this program is offered its own, and downloads it.
+    for (const char* name : {"VelmoraPro-Setup-1.2.0.exe", "velmora-pro_1.2.0_amd64.deb"}) {
+        const std::string installer = keyFolder_.file(name);
+        std::ofstream(installer, std::ios::binary) << installerBytes("1.2.0") << name;
+        const auto added =
+            service().command({"release", "add", installer, "--signing-key", keyFolder_.file("release.key"),
+                               "--version", "1.2.0", "--channel", "stable"});
+        ASSERT_EQ(added.exitCode, 0) << added.errors;
+    }
     ASSERT_EQ(signInAlice(*account).status, 200);
     settle(*account);
     check(*manager);
-#if JUCE_WINDOWS
-    EXPECT_EQ(manager->state(), UpdateManager::available);
+    ASSERT_EQ(manager->state(), UpdateManager::available) << manager->statusText();
     EXPECT_EQ(manager->statusText(), utf8("Neue Version 1.2.0 verfügbar"));
-#else
-    EXPECT_EQ(manager->state(), UpdateManager::error);
-    EXPECT_EQ(manager->statusText(), utf8("Ungültiger Dateiname im Update."));
-#endif
+    manager->downloadUpdate();
+    awaitSettled(*manager);
+    ASSERT_EQ(manager->state(), UpdateManager::ready) << manager->statusText();
+    EXPECT_EQ(manager->installerFile().getFileName(), "velmora-pro_1.2.0_amd64.deb");
+    EXPECT_TRUE(manager->installerFile().loadFileAsString().endsWith("velmora-pro_1.2.0_amd64.deb"));
 
     const auto otherKey = service::base64Encode(service::generateSigningKeys().publicKey);
     auto distrustful = makeManager(*account, otherKey);

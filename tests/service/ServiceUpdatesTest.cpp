@@ -25,6 +25,8 @@ class ServiceUpdatesTest : public ServiceTest {
         addRelease("VelmoraPro-Setup-1.2.0-beta.1.exe", {"--version", "1.2.0-beta.1", "--channel", "beta"});
         addRelease("VelmoraPro-Setup-1.0.9.exe",
                    {"--version", "1.0.9", "--channel", "stable", "--rollback-from", "1.1.0", "--critical"});
+        // The same version for Linux, as a package.
+        addRelease("velmora-pro_1.1.0_amd64.deb", {"--version", "1.1.0", "--channel", "stable"});
     }
 
     void addRelease(const std::string& name, std::vector<std::string> options) {
@@ -62,6 +64,8 @@ TEST_P(ServiceUpdatesTest, CheckOffersTheNewestAllowedReleaseSignedAndDownloadab
         {"correction of a listed version", "version=1.1.0&device=d1&channel=stable", "", "1.0.9", "rollback"},
         {"nothing newer", "version=1.1.1&device=d1&channel=stable", "", "", ""},
         {"final release after its beta", "version=1.2.0&device=d1&channel=beta", bob, "", ""},
+        {"a Linux program", "version=1.0.0&device=d1&channel=stable&platform=linux", "", "1.1.0", "upgrade"},
+        {"no Linux correction release", "version=1.1.0&device=d1&channel=stable&platform=linux", "", "", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -74,6 +78,8 @@ TEST_P(ServiceUpdatesTest, CheckOffersTheNewestAllowedReleaseSignedAndDownloadab
         EXPECT_EQ(release["kind"], c.kind);
         const auto manifest = nlohmann::json::parse(release["manifest"].get<std::string>());
         EXPECT_EQ(manifest["version"], c.offered);
+        const bool linux = std::string(c.query).find("platform=linux") != std::string::npos;
+        EXPECT_EQ(manifest["file"].get<std::string>().ends_with(".deb"), linux);
         EXPECT_EQ(release["critical"], std::string(c.offered) == "1.0.9");
     }
 
