@@ -73,6 +73,9 @@ const std::vector<Command>& commands() {
         {"account", kAccountUsage, "sign in to the online account, show it, sign out, switch cloud backup",
          runAccount},
         {"sync", kSyncUsage, "back up and bring in presets, profiles and settings through the account", runSync},
+        {"update", kUpdateUsage,
+         "look for a signed update; download fetches and checks its installer (the program installs it)",
+         runUpdate},
         {"feedback", kFeedbackUsage, "send feedback to the makers (signed in)", runFeedback},
     };
     return table;

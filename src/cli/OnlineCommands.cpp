@@ -2,6 +2,7 @@
 
 #include "account/CloudSync.h"
 #include "account/ServiceClient.h"
+#include "account/UpdateManager.h"
 #include "cli/CliCommands.h"
 #include "cli/OnlineSession.h"
 #include "engine/AudioEngine.h"
@@ -66,7 +67,7 @@ juce::var profileJson(AccountManager& account) {
     object->setProperty("email_verified", account.user().getProperty("email_verified", false));
     object->setProperty("cloud_sync", account.cloudSyncOn());
     object->setProperty("beta_tester", account.betaTester());
-    object->setProperty("status", account.statusText());
+    object->setProperty("status", vmp::translate(account.statusText()));
     return juce::var(object);
 }
 
@@ -129,12 +130,35 @@ int setCloudSync(OnlineSession& session, const std::string& choice, std::ostream
 juce::var syncJson(const CloudSync& sync) {
     const SyncResult& result = sync.lastResult();
     auto* object = new juce::DynamicObject();
-    object->setProperty("status", sync.statusText());
+    object->setProperty("status", vmp::translate(sync.statusText()));
     object->setProperty("uploaded", result.uploaded);
     object->setProperty("downloaded", result.downloaded);
     object->setProperty("deleted", result.deleted);
     object->setProperty("conflicts", result.conflicts);
-    object->setProperty("error", result.error);
+    object->setProperty("error", vmp::translate(result.error));
+    return juce::var(object);
+}
+
+// ---- update ----
+
+const char* stateName(UpdateManager::State state) {
+    static const char* const names[] = {"idle", "checking", "available", "downloading", "ready", "error",
+                                        "upToDate"};
+    return names[state];
+}
+
+void awaitUpdate(const UpdateManager& updates) {
+    while (updates.state() == UpdateManager::checking || updates.state() == UpdateManager::downloading)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+}
+
+juce::var updateJson(const UpdateManager& updates) {
+    auto* object = new juce::DynamicObject();
+    object->setProperty("state", stateName(updates.state()));
+    object->setProperty("status", vmp::translate(updates.statusText()));
+    object->setProperty("version", updates.offeredVersion());
+    if (updates.state() == UpdateManager::ready)
+        object->setProperty("installer", updates.installerFile().getFullPathName());
     return juce::var(object);
 }
 
@@ -180,6 +204,35 @@ int runSync(const std::vector<std::string>& arguments, std::ostream& out, std::o
     else
         out << text(*status) << "\n";
     const bool succeeded = sync.lastResult().error.isEmpty() && !status->startsWith("Cloud-Sicherung ist");
+    return succeeded ? kExitOk : kExitFailure;
+}
+
+int runUpdate(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
+    std::vector<std::string> args = arguments;
+    juce::PropertiesFile file(appDataFolder().getChildFile(AppState::kSettingsFileName), cliSettingsOptions());
+    OnlineSession session(file, args);
+    const bool json = takeFlag(args, "--json");
+    const bool download = args.size() == 1 && args[0] == "download";
+    if (args.size() != 1 || (args[0] != "check" && !download))
+        return badInput(err, std::string("usage: velmora-cli ") + kUpdateUsage);
+    // Checks and downloads only: installing is the program's, which quits for it.
+    UpdateSetup setup;
+    setup.quit = [] {};
+    UpdateManager updates(session.account(), setup);
+    updates.checkForUpdates(true);
+    awaitUpdate(updates);
+    if (download && (updates.state() == UpdateManager::available)) {
+        updates.downloadUpdate();
+        awaitUpdate(updates);
+    }
+    if (json) {
+        out << oneLineJson(updateJson(updates)) << "\n";
+    } else {
+        out << text(updates.statusText()) << "\n";
+        if (updates.state() == UpdateManager::ready) out << updates.installerFile().getFullPathName() << "\n";
+    }
+    const bool succeeded = updates.state() == UpdateManager::upToDate ||
+                           updates.state() == (download ? UpdateManager::ready : UpdateManager::available);
     return succeeded ? kExitOk : kExitFailure;
 }
 

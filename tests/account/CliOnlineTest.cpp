@@ -70,12 +70,23 @@ TEST_F(CliOnlineTest, SignInBackUpSendFeedbackAndSignOutFromTheCommandLine) {
     EXPECT_EQ(cli({"feedback", "bug", "Something broke here"}).exitCode, 1) << "feedback needs a sign-in";
 }
 
+// This build has no update key compiled in, as every development build.
+TEST_F(CliOnlineTest, AnUpdateCheckOfADevelopmentBuildSaysSoWithoutAskingTheService) {
+    const auto checked = cli({"update", "check", "--json"});
+    EXPECT_EQ(checked.exitCode, 1) << checked.output << checked.errors;
+    const auto answer = nlohmann::json::parse(checked.output);
+    EXPECT_EQ(answer["state"], "error");
+    EXPECT_EQ(answer["status"], "This build has no update key (development version).");
+    EXPECT_EQ(answer["version"], "");
+}
+
 TEST_F(CliOnlineTest, BadInputEndsWithExitCode2) {
     const std::vector<std::vector<std::string>> cases = {
         {"feedback", "idea", "four"},           {"feedback", "wish", "Mehr Presets bitte"},
         {"feedback", "idea", "Mehr Presets", "--rating", "9"}, {"account", "cloud-sync", "maybe"},
         {"account", "sign-in"},                 {"account", "sign-in", kAlice, "--code"},
-        {"account", "frobnicate"},              {"sync", "--everything"}};
+        {"account", "frobnicate"},              {"sync", "--everything"},
+        {"update", "install"},                  {"update"}};
     for (const auto& words : cases) {
         const auto run = cli(words, std::string(kAlicePassword) + "\n");
         std::string joined;
