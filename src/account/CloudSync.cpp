@@ -14,6 +14,12 @@ constexpr int kShutdownWaitMs = 20000;
 
 }  // namespace
 
+bool writeSyncStateFile(const juce::File& file, const juce::var& state) {
+    // The framework writes CR LF line ends.
+    const juce::String text = juce::JSON::toString(state, false, kJsonMaxDecimals);
+    return replaceFileThroughTemporary(file, [&](const juce::File& temporary) { return temporary.replaceWithText(text); });
+}
+
 // Cleared by the destructor, so a run that ends afterwards is dropped.
 struct CloudSync::Liveness {
     bool alive = true;  // message thread only
@@ -73,12 +79,6 @@ juce::var CloudSync::loadState() const {
     return state;
 }
 
-void CloudSync::saveState(const juce::var& state) const {
-    // The framework writes CR LF line ends.
-    const juce::String text = juce::JSON::toString(state, false, 15);
-    replaceFileThroughTemporary(stateFile_, [&](const juce::File& file) { return file.replaceWithText(text); });
-}
-
 void CloudSync::finishRun(SyncResult result, const std::function<void(const juce::String&)>& completion) {
     for (const SyncDeletion& deletion : result.deletions) applySyncDeletion(state_, deletion);
     bool currentProfileReplaced = false;
@@ -86,7 +86,7 @@ void CloudSync::finishRun(SyncResult result, const std::function<void(const juce
         currentProfileReplaced = applySyncDownload(state_, download) || currentProfileReplaced;
     if (!result.downloads.empty()) recordAgreedDownloads(result);
     result.state.getDynamicObject()->setProperty("account", account_.email());
-    saveState(result.state);
+    writeSyncStateFile(stateFile_, result.state);
     if (currentProfileReplaced) state_.loadMicProfile(state_.settings().getValue("inputDevice"));
     state_.notifyStateChanged();
     running_ = false;

@@ -12,6 +12,10 @@ namespace vmp {
 
 class AppState;
 
+// Any thread: writes the sync state in its file layout (multi-line JSON, CR LF)
+// through a temporary file, so a crash leaves the old or the new state.
+bool writeSyncStateFile(const juce::File& file, const juce::var& state);
+
 // Cloud backup of presets, microphone profiles, program rules and interface
 // settings: one run at a time on its own worker thread, started by the timer,
 // by the account page, or when the backup is switched on. Everything that
@@ -40,7 +44,6 @@ class CloudSync : private AccountManager::Listener, private juce::Timer {
     void accountChanged() override;
     void timerCallback() override;
     juce::var loadState() const;
-    void saveState(const juce::var& state) const;
     void finishRun(SyncResult result, const std::function<void(const juce::String&)>& completion);
     void recordAgreedDownloads(SyncResult& result);
     juce::String summary(const SyncResult& result) const;

@@ -3,6 +3,7 @@
 #include "AccountTestSupport.h"
 #include "engine/AudioEngine.h"
 #include "state/AppState.h"
+#include "tests/support/KillTrials.h"
 
 namespace vmp::test {
 namespace {
@@ -156,6 +157,28 @@ TEST_F(CloudSyncTest, SwitchedOffTheBackupDoesNothing) {
     EXPECT_EQ(pc->syncNow(), "Cloud-Sicherung ist ausgeschaltet.");
     pc->account->signOut();
     EXPECT_EQ(pc->syncNow(), "Cloud-Sicherung ist ausgeschaltet.");
+}
+
+TEST(SyncState, TheStateFileIsTheOldOrTheNewOneAfterAKill) {
+    const juce::File folder = uniqueTemporaryPath("velmora-sync-state");
+    ASSERT_TRUE(folder.createDirectory());
+    const juce::File file = folder.getChildFile(CloudSync::kStateFileName);
+    const auto save = [&](int round) {
+        juce::var state(new juce::DynamicObject());
+        state.getDynamicObject()->setProperty("account", "alice@example.org");
+        for (int item = 0; item < 300; ++item)
+            state.getDynamicObject()->setProperty("preset/Item " + juce::String(item),
+                                                  juce::JSON::parse(R"({"v": )" + juce::String(round % 2 + 1) +
+                                                                    R"(, "h": "0123456789abcdef"})"));
+        writeSyncStateFile(file, state);
+    };
+    save(0);
+    EXPECT_TRUE(survivesKillsWhileSaving(100, save, [&] {
+        const juce::var state = juce::JSON::parse(file);
+        return state.getProperty("account", {}) == "alice@example.org" &&
+               state.getProperty("preset/Item 299", {}).isObject();
+    }));
+    folder.deleteRecursively();
 }
 
 TEST(SyncItems, NamesAreCleanedToOneKeyAndHashedOverOneLineJson) {
