@@ -22,11 +22,12 @@ const char* const kTrayHint =
 
 }  // namespace
 
-MainWindow::MainWindow(AppState& state, std::function<void()> onHidden, std::function<bool()> trayAvailable)
+MainWindow::MainWindow(AppState& state, ui::OnlineServices online, std::function<void()> onHidden,
+                       std::function<bool()> trayAvailable)
     : juce::DocumentWindow(VelmoraApplication::kName, ui::palette().background,
                            juce::DocumentWindow::allButtons),
       state_(state),
-      content_(new ui::MainComponent(state)),
+      content_(new ui::MainComponent(state, online)),
       onHidden_(std::move(onHidden)),
       trayAvailable_(std::move(trayAvailable)) {
     setUsingNativeTitleBar(true);

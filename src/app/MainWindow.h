@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "state/AppState.h"
+#include "ui/OnlineServices.h"
 #include "ui/main/MainComponent.h"
 
 namespace vmp {
@@ -18,7 +19,8 @@ class MainWindow : public juce::DocumentWindow {
 
     // onHidden runs after the close button hid the window; trayAvailable
     // tells whether a hidden program stays reachable.
-    MainWindow(AppState& state, std::function<void()> onHidden, std::function<bool()> trayAvailable);
+    MainWindow(AppState& state, ui::OnlineServices online, std::function<void()> onHidden,
+               std::function<bool()> trayAvailable);
     ~MainWindow() override;
 
     ui::MainComponent& mainComponent() { return *content_; }

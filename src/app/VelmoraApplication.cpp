@@ -3,6 +3,9 @@
 #include <atomic>
 #include <csignal>
 
+#include "account/AccountManager.h"
+#include "account/CloudSync.h"
+#include "account/UpdateManager.h"
 #include "app/TrayIcon.h"
 #include "app/WindowHost.h"
 #include "engine/AudioEngine.h"
@@ -76,6 +79,9 @@ void VelmoraApplication::initialise(const juce::String& commandLine) {
         else
             applyTheme();
     });
+    account_ = std::make_unique<AccountManager>(state_->settings(), appDataFolder());
+    cloudSync_ = std::make_unique<CloudSync>(*account_, *state_, appDataFolder());
+    updates_ = std::make_unique<UpdateManager>(*account_);
     if (options.screenshotFolder.isNotEmpty()) {
         runScreenshotMode(options);
         return;
@@ -84,7 +90,7 @@ void VelmoraApplication::initialise(const juce::String& commandLine) {
         tray_ = std::make_unique<TrayIcon>(
             *state_, [this] { showMainWindow(); }, [] { quit(); });
         windows_ = std::make_unique<WindowHost>(
-            *state_, [this] { applyTheme(); }, [this] { return tray_->isAvailable(); });
+            *state_, online(), [this] { applyTheme(); }, [this] { return tray_->isAvailable(); });
     }
     applyAutostartDefault();
     if (!options.minimized) showMainWindow();
@@ -113,7 +119,7 @@ void VelmoraApplication::runScreenshotMode(const StartOptions& options) {
     state_->setTheme(options.darkTheme ? "dark" : "light");
     setLanguage(options.english ? "en" : "de");
     applyTheme();
-    ui::exportScreenshots(*state_,
+    ui::exportScreenshots(*state_, online(),
                           juce::File::getCurrentWorkingDirectory().getChildFile(options.screenshotFolder));
     juce::MessageManager::callAsync([] { quit(); });
 }
@@ -131,6 +137,10 @@ void VelmoraApplication::showUpdateResult(const StartOptions& options) {
                 "Das Update konnte nicht installiert werden. Die bisherige Version läuft weiter."));
 }
 
+ui::OnlineServices VelmoraApplication::online() {
+    return {*account_, *cloudSync_, *updates_};
+}
+
 void VelmoraApplication::showMainWindow() {
     if (windows_ != nullptr) windows_->showMainWindow();
 }
@@ -143,6 +153,9 @@ void VelmoraApplication::shutdown() {
     windows_.reset();
     waitForCalibrationAnalyses();
     ui::setRebuildInterfaceHook(nullptr);
+    updates_.reset();
+    cloudSync_.reset();
+    account_.reset();
     state_.reset();
     engine_.reset();
     juce::LookAndFeel::setDefaultLookAndFeel(nullptr);

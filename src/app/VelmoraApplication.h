@@ -6,14 +6,18 @@
 
 #include "app/StartOptions.h"
 #include "state/ApplicationVersion.h"
+#include "ui/OnlineServices.h"
 #include "ui/look/StudioLookAndFeel.h"
 
 namespace vmp {
 
+class AccountManager;
 class AppState;
 class AudioEngine;
+class CloudSync;
 class SingleInstance;
 class TrayIcon;
+class UpdateManager;
 class WindowHost;
 
 // The program's application object: it owns every long-lived object, starts
@@ -53,12 +57,16 @@ class VelmoraApplication : public juce::JUCEApplicationBase, private juce::Timer
     void applyAutostartDefault();
     void runScreenshotMode(const StartOptions& options);
     void showUpdateResult(const StartOptions& options);
+    ui::OnlineServices online();
 
     ui::StudioLookAndFeel lookAndFeel_;
     std::unique_ptr<SingleInstance> singleInstance_;
     std::unique_ptr<juce::FileLogger> logger_;
     std::unique_ptr<AudioEngine> engine_;
     std::unique_ptr<AppState> state_;
+    std::unique_ptr<AccountManager> account_;
+    std::unique_ptr<CloudSync> cloudSync_;
+    std::unique_ptr<UpdateManager> updates_;
     std::unique_ptr<TrayIcon> tray_;
     std::unique_ptr<WindowHost> windows_;
 };

@@ -2,8 +2,9 @@
 
 namespace vmp {
 
-WindowHost::WindowHost(AppState& state, std::function<void()> applyTheme, std::function<bool()> trayAvailable)
-    : state_(state), applyTheme_(std::move(applyTheme)), trayAvailable_(std::move(trayAvailable)) {}
+WindowHost::WindowHost(AppState& state, ui::OnlineServices online, std::function<void()> applyTheme,
+                       std::function<bool()> trayAvailable)
+    : state_(state), online_(online), applyTheme_(std::move(applyTheme)), trayAvailable_(std::move(trayAvailable)) {}
 
 WindowHost::~WindowHost() {
     *alive_ = false;
@@ -16,7 +17,7 @@ void WindowHost::showMainWindow() {
                 if (auto token = alive.lock(); token && *token) deleteWindowIfHidden();
             });
         };
-        window_ = std::make_unique<MainWindow>(state_, onHidden, trayAvailable_);
+        window_ = std::make_unique<MainWindow>(state_, online_, onHidden, trayAvailable_);
     }
     window_->setVisible(true);
     if (window_->isMinimised()) window_->setMinimised(false);

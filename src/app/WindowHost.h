@@ -14,7 +14,8 @@ class WindowHost {
   public:
     // applyTheme fills the palette from the settings; trayAvailable tells
     // whether a hidden window can be brought back.
-    WindowHost(AppState& state, std::function<void()> applyTheme, std::function<bool()> trayAvailable);
+    WindowHost(AppState& state, ui::OnlineServices online, std::function<void()> applyTheme,
+               std::function<bool()> trayAvailable);
     ~WindowHost();
 
     // Creates the window when there is none and brings it to the front.
@@ -27,6 +28,7 @@ class WindowHost {
     void deleteWindowIfHidden();
 
     AppState& state_;
+    ui::OnlineServices online_;
     std::function<void()> applyTheme_;
     std::function<bool()> trayAvailable_;
     std::unique_ptr<MainWindow> window_;

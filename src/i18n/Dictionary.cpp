@@ -11,6 +11,7 @@ constexpr DictionaryEntry kEntries[] = {
 #include "i18n/DictionaryPresets.inc"
 #include "i18n/DictionaryCalibration.inc"
 #include "i18n/DictionaryRecording.inc"
+#include "i18n/DictionaryAccount.inc"
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "AccountTestSupport.h"
 #include "ScriptedHttpServer.h"
 #include "service/Totp.h"
+#include "tests/support/FakeBrowser.h"
 #include "tests/support/ScopedEnvironmentVariable.h"
 #include "tests/support/SecretServiceKeyring.h"
 
@@ -93,27 +94,6 @@ TEST_F(AccountManagerTest, ASecondFactorIsAskedForThenCheckedThenAccepted) {
     EXPECT_EQ(wrongPassword.status, 401) << "the password is sent exactly as typed";
     settle(*account);
 }
-
-// A browser that only records where it was sent.
-class FakeBrowser {
-  public:
-    FakeBrowser() {
-        folder_.createDirectory();
-        const juce::File script = folder_.getChildFile("xdg-open");
-        script.replaceWithText("#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"" + opened().getFullPathName() + "\"\n",
-                              false, false, "\n");
-        script.setExecutePermission(true);
-        path_ = std::make_unique<ScopedEnvironmentVariable>(
-            "PATH", (folder_.getFullPathName() + ":" + juce::SystemStats::getEnvironmentVariable("PATH", {}))
-                        .toRawUTF8());
-    }
-    ~FakeBrowser() { folder_.deleteRecursively(); }
-    juce::File opened() const { return folder_.getChildFile("opened.txt"); }
-
-  private:
-    juce::File folder_ = uniqueTemporaryPath("velmora-browser");
-    std::unique_ptr<ScopedEnvironmentVariable> path_;
-};
 
 TEST_F(AccountManagerTest, BrowserSignInCompletesOnceTheCodeIsConfirmedOnTheWebsite) {
     FakeBrowser browser;

@@ -16,6 +16,7 @@
 #include "tests/support/Subprocess.h"
 #include "tests/support/TemporaryPath.h"
 #include "tests/support/XvfbDisplay.h"
+#include "tests/ui/main/OnlineServicesForTest.h"
 #include "ui/look/Palette.h"
 #include "ui/look/Theme.h"
 
@@ -237,9 +238,10 @@ TEST_F(MainWindowTest, RebuildKeepsTheShownPageWithTheNewTheme) {
     juce::ScopedJuceInitialiser_GUI gui;
     AudioEngine engine;
     AppState state(engine, dataFolder());
+    ui::test::OnlineServicesForTest online(state, dataFolder());
     juce::LookAndFeel_V4 lookAndFeel;
     WindowHost host(
-        state, [&] { ui::applyThemeFromSettings(state.settings(), lookAndFeel, [] { return false; }); },
+        state, online.services(), [&] { ui::applyThemeFromSettings(state.settings(), lookAndFeel, [] { return false; }); },
         [] { return true; });
 
     host.showMainWindow();

@@ -59,6 +59,10 @@ int Section::preferredHeight(int width) const {
     return top + body - (description_.isEmpty() ? kDescriptionBlock : 0);
 }
 
+int Section::contentTop() const {
+    return kTitleBlock + (description_.isEmpty() ? 0 : kDescriptionBlock);
+}
+
 void Section::paint(juce::Graphics& g) {
     const auto& colours = palette();
     const auto bounds = getLocalBounds().toFloat();

@@ -20,6 +20,10 @@ class Section : public juce::Component {
 
     // The height that shows every item at this width.
     int preferredHeight(int width) const;
+    // For owners that place their own controls: the top of the free area
+    // below the title and description, and its left and right margin.
+    int contentTop() const;
+    static constexpr int kContentMargin = 16;
 
     bool hasSwitch() const { return hasSwitch_; }
     // Present only with hasSwitch; pages bind it to the effect's "enabled" field.

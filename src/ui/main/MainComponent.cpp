@@ -24,8 +24,8 @@ int tickCounter = 0;
 
 }  // namespace
 
-MainComponent::MainComponent(AppState& state)
-    : state_(state), modeSwitch_(std::make_unique<ModeSwitch>(state)) {
+MainComponent::MainComponent(AppState& state, OnlineServices online)
+    : state_(state), updates_(online.updates), modeSwitch_(std::make_unique<ModeSwitch>(state)) {
     // It paints its whole area, so the window need not paint beneath it on every refresh.
     setOpaque(true);
     update_.setButtonText(juce::String::fromUTF8("Update verfügbar"));
@@ -44,7 +44,7 @@ MainComponent::MainComponent(AppState& state)
     logo_ = makeLogoImage();
     for (int i = 0; i < kPageCount; ++i) {
         const auto index = static_cast<std::size_t>(i);
-        pages_[index] = createPage(i, state_);
+        pages_[index] = createPage(i, state_, online);
         pages_[index]->onNavigate = [this](int target) { showPage(target); };
         addChildComponent(*pages_[index]);
         nav_[index] = std::make_unique<NavButton>(i, juce::String::fromUTF8(kPages[index].title));
@@ -105,6 +105,19 @@ void MainComponent::refreshHeader() {
         repaint(0, 0, getWidth(), kHeaderHeight);
     }
     mute_.setToggleState(muted, juce::dontSendNotification);
+    refreshUpdateButton();
+}
+
+// Offered while an update can be fetched or installed; the status text makes room for it.
+void MainComponent::refreshUpdateButton() {
+    const auto state = updates_.state();
+    const bool show = state == UpdateManager::available || state == UpdateManager::ready;
+    update_.setButtonText(state == UpdateManager::ready ? "Update installieren"
+                                                        : juce::String::fromUTF8("Update verfügbar"));
+    if (show != update_.isVisible()) {
+        update_.setVisible(show);
+        repaint(0, 0, getWidth(), kHeaderHeight);
+    }
 }
 
 juce::Colour MainComponent::statusColour() const {

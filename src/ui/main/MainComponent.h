@@ -5,7 +5,9 @@
 #include <array>
 #include <memory>
 
+#include "account/UpdateManager.h"
 #include "state/AppState.h"
+#include "ui/OnlineServices.h"
 #include "ui/Page.h"
 #include "ui/main/PageTable.h"
 #include "ui/main/StatusLine.h"
@@ -23,7 +25,7 @@ class MainComponent : public juce::Component, private AppState::Listener, privat
     static constexpr int kWidth = 1320;
     static constexpr int kHeight = 860;
 
-    explicit MainComponent(AppState& state);
+    MainComponent(AppState& state, OnlineServices online);
     ~MainComponent() override;
 
     // Shows a page, switching to Advanced first when the mode lacks it.
@@ -34,11 +36,12 @@ class MainComponent : public juce::Component, private AppState::Listener, privat
     // The button that selects a page.
     juce::Button& navButton(int index);
     juce::Button& muteButton() { return mute_; }
+    juce::Button& updateButton() { return update_; }
     const StatusLine& statusLine() const { return status_; }
 
     // One refresh of the visible page; every eighth also updates the header.
     void tick();
-    // Status line, update button and mute button from the engine and state.
+    // Status line, update button and mute button from the engine, state and update manager.
     void refreshHeader();
 
     void paint(juce::Graphics& g) override;
@@ -52,7 +55,10 @@ class MainComponent : public juce::Component, private AppState::Listener, privat
     void updateNavVisibility();
     juce::Colour statusColour() const;
 
+    void refreshUpdateButton();
+
     AppState& state_;
+    UpdateManager& updates_;
     juce::TextButton update_;
     std::unique_ptr<ModeSwitch> modeSwitch_;
     juce::TextButton mute_{"Stumm"};

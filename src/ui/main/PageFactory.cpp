@@ -1,13 +1,13 @@
 #include "ui/main/PageFactory.h"
 
 #include "ui/main/PageTable.h"
+#include "ui/pages/AccountPage.h"
 #include "ui/pages/CalibrationPage.h"
 #include "ui/pages/DashboardPage.h"
 #include "ui/pages/DevicesPage.h"
 #include "ui/pages/DynamicsPage.h"
 #include "ui/pages/EnhancePage.h"
 #include "ui/pages/EqPage.h"
-#include "ui/pages/PlaceholderPage.h"
 #include "ui/pages/PresetsPage.h"
 #include "ui/pages/RecordingPage.h"
 #include "ui/pages/SettingsPage.h"
@@ -16,7 +16,7 @@
 
 namespace vmp::ui {
 
-std::unique_ptr<Page> createPage(int index, AppState& state) {
+std::unique_ptr<Page> createPage(int index, AppState& state, OnlineServices online) {
     switch (index) {
         case 0:
             return std::make_unique<DashboardPage>(state);
@@ -43,8 +43,7 @@ std::unique_ptr<Page> createPage(int index, AppState& state) {
         default:
             break;
     }
-    const auto& entry = kPages[static_cast<std::size_t>(index)];
-    return std::make_unique<PlaceholderPage>(state, juce::String::fromUTF8(entry.title));
+    return std::make_unique<AccountPage>(state, online);
 }
 
 }  // namespace vmp::ui

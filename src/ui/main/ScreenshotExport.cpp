@@ -19,12 +19,12 @@ void writePicture(MainComponent& component, const juce::File& file) {
 
 }  // namespace
 
-void exportScreenshots(AppState& state, const juce::File& folder) {
+void exportScreenshots(AppState& state, OnlineServices online, const juce::File& folder) {
     folder.createDirectory();
     const int modeBefore = state.uiMode();
     state.setUiMode(2);
     {
-        MainComponent component(state);
+        MainComponent component(state, online);
         auto& engine = state.engine();
         engine.feedDemoInput(kDemoSecondsPerRefresh);
         for (int i = 0; i < kPageCount; ++i) {

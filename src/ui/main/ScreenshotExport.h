@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include "state/AppState.h"
+#include "ui/OnlineServices.h"
 
 namespace vmp::ui {
 
@@ -10,6 +11,6 @@ namespace vmp::ui {
 // demonstration voice, at scale 2 into "<page id>.png" files in folder (and
 // the calibration result as "kalibrierung-ergebnis.png"). Needs no display.
 // Message thread. Failures to write are silent: the program quits anyway.
-void exportScreenshots(AppState& state, const juce::File& folder);
+void exportScreenshots(AppState& state, OnlineServices online, const juce::File& folder);
 
 }  // namespace vmp::ui

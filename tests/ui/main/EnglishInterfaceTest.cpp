@@ -71,7 +71,7 @@ TEST_F(EnglishInterface, LeavesNoGermanTextOnAnyPage) {
 
     setLanguage("en");
     state_->setUiMode(2);
-    MainComponent main(*state_);
+    MainComponent main(*state_, online());
     for (int i = 0; i < kPageCount; ++i) {
         main.showPage(i);
         for (int n = 0; n < 3; ++n) {

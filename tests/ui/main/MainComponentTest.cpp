@@ -16,7 +16,7 @@ std::vector<int> visibleNavButtons(MainComponent& main) {
 
 TEST_F(MainComponentTest, SimpleModeListsEightButtonsWithoutGaps) {
     state_->setUiMode(0);
-    MainComponent main(*state_);
+    MainComponent main(*state_, online());
     const auto visible = visibleNavButtons(main);
     EXPECT_EQ(visible, (std::vector<int>{0, 1, 2, 6, 7, 8, 10, 11}));
     int y = 72;
@@ -39,7 +39,7 @@ TEST_F(MainComponentTest, ShowPageClampsAndSwitchesToAdvancedWhenNeeded) {
     };
     for (const auto& c : cases) {
         state_->setUiMode(c.modeBefore);
-        MainComponent main(*state_);
+        MainComponent main(*state_, online());
         main.showPage(c.request);
         EXPECT_EQ(main.currentPage(), c.shown) << "request " << c.request;
         EXPECT_EQ(state_->uiMode(), c.modeAfter) << "request " << c.request;
@@ -52,7 +52,7 @@ TEST_F(MainComponentTest, ShowPageClampsAndSwitchesToAdvancedWhenNeeded) {
 
 TEST_F(MainComponentTest, LeavingStudioModeOnTheSignalChainFallsBackToTheDashboard) {
     state_->setUiMode(2);
-    MainComponent main(*state_);
+    MainComponent main(*state_, online());
     main.showPage(9);
     state_->setUiMode(0);
     EXPECT_EQ(main.currentPage(), 0);
@@ -61,14 +61,14 @@ TEST_F(MainComponentTest, LeavingStudioModeOnTheSignalChainFallsBackToTheDashboa
 }
 
 TEST_F(MainComponentTest, NavigationButtonClickShowsItsPage) {
-    MainComponent main(*state_);
+    MainComponent main(*state_, online());
     main.navButton(7).triggerClick();
     juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
     EXPECT_EQ(main.currentPage(), 7);
 }
 
 TEST_F(MainComponentTest, CtrlMTwiceRestoresTheMuteStateAndTheButtonFollows) {
-    MainComponent main(*state_);
+    MainComponent main(*state_, online());
     const juce::KeyPress ctrlM('m', juce::ModifierKeys::ctrlModifier, 0);
     ASSERT_FALSE(state_->params().input.mute);
 
@@ -85,7 +85,7 @@ TEST_F(MainComponentTest, CtrlMTwiceRestoresTheMuteStateAndTheButtonFollows) {
 }
 
 TEST_F(MainComponentTest, MuteButtonMutesThroughTheState) {
-    MainComponent main(*state_);
+    MainComponent main(*state_, online());
     main.muteButton().triggerClick();
     juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
     EXPECT_TRUE(state_->params().input.mute);

@@ -11,6 +11,7 @@
 #include "i18n/Translation.h"
 #include "state/AppState.h"
 #include "tests/support/TemporaryPath.h"
+#include "tests/ui/main/OnlineServicesForTest.h"
 #include "ui/look/Palette.h"
 
 namespace vmp::ui::test {
@@ -47,6 +48,7 @@ class StateWithInterface : public ::testing::Test {
     }
 
     void TearDown() override {
+        online_.reset();
         state_.reset();
         engine_.reset();
         folder_.deleteRecursively();
@@ -60,10 +62,17 @@ class StateWithInterface : public ::testing::Test {
         juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
     }
 
+    // The online objects for the main component and the account page, made on first use.
+    OnlineServices online() {
+        if (online_ == nullptr) online_ = std::make_unique<OnlineServicesForTest>(*state_, folder_);
+        return online_->services();
+    }
+
     juce::ScopedJuceInitialiser_GUI gui_;
     juce::File folder_ = vmp::test::uniqueTemporaryPath("vmp-ui");
     std::unique_ptr<AudioEngine> engine_;
     std::unique_ptr<AppState> state_;
+    std::unique_ptr<OnlineServicesForTest> online_;
 };
 
 }  // namespace vmp::ui::test

@@ -62,7 +62,7 @@ class PresetsPageTest : public test::StateWithInterface {
 };
 
 TEST_F(PresetsPageTest, IsThePageAtIndexSeven) {
-    EXPECT_NE(dynamic_cast<PresetsPage*>(createPage(7, *state_).get()), nullptr);
+    EXPECT_NE(dynamic_cast<PresetsPage*>(createPage(7, *state_, online()).get()), nullptr);
 }
 
 TEST_F(PresetsPageTest, ListsFactoryPresetsFirstThenTheUserPresets) {
