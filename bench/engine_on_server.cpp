@@ -12,12 +12,9 @@
 //     second process keeps one core busy; prints underruns, overflows, latency
 //     drift, the process's CPU share and resident memory.
 #include <juce_audio_devices/juce_audio_devices.h>
-#include <juce_audio_formats/juce_audio_formats.h>
 #include <sys/resource.h>
 
 #include <algorithm>
-#include <atomic>
-#include <cmath>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -30,6 +27,7 @@
 #include "engine/AudioEngine.h"
 #include "platform/linux/PulseAudioDeviceType.h"
 #include "tests/chain/TestSignals.h"
+#include "tests/support/ClickProbe.h"
 #include "tests/support/PulseAudioServer.h"
 #include "tests/support/Subprocess.h"
 #include "tests/support/TestTones.h"
@@ -49,97 +47,7 @@ void runMessageLoop(int milliseconds) {
     juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
 }
 
-// Timestamps the rising edges of clicks in what an input device delivers.
-// A sample's time is its block's arrival less the samples after it and the
-// device's own latency; the same error falls on every probe.
-class ClickProbe : public juce::AudioIODeviceCallback {
-  public:
-    ClickProbe() { clicks_.reserve(4 * kClicks); }
-
-    void audioDeviceAboutToStart(juce::AudioIODevice* device) override {
-        device_ = device;
-        rate_ = device->getCurrentSampleRate();
-    }
-    void audioDeviceStopped() override {}
-
-    void audioDeviceIOCallbackWithContext(const float* const* inputs, int numInputs, float* const*, int,
-                                          int numSamples,
-                                          const juce::AudioIODeviceCallbackContext&) override {
-        if (numInputs < 1) return;
-        const double arrival = nowMs() - device_->getInputLatencyInSamples() * 1000.0 / rate_;
-        for (int i = 0; i < numSamples; ++i, ++position_) {
-            if (std::fabs(inputs[0][i]) < 0.1f || position_ - lastClick_ < rate_ * 0.1) continue;
-            lastClick_ = position_;
-            if (clicks_.size() < clicks_.capacity())
-                clicks_.push_back(arrival - (numSamples - i) * 1000.0 / rate_);
-        }
-    }
-
-    // Read after the device stopped.
-    const std::vector<double>& clicks() const { return clicks_; }
-
-  private:
-    juce::AudioIODevice* device_ = nullptr;
-    double rate_ = kRate;
-    double position_ = 0.0;
-    double lastClick_ = -1e12;
-    std::vector<double> clicks_;
-};
-
-struct Delay {
-    double median = 0.0, low = 0.0, high = 0.0;
-    size_t matched = 0;
-};
-
-// Pairs each reference click with the first later one within 400 ms.
-Delay delayBetween(const std::vector<double>& reference, const std::vector<double>& delayed) {
-    std::vector<double> delays;
-    for (double t : reference) {
-        const auto next = std::upper_bound(delayed.begin(), delayed.end(), t);
-        if (next != delayed.end() && *next - t < 400.0) delays.push_back(*next - t);
-    }
-    if (delays.empty()) return {};
-    std::sort(delays.begin(), delays.end());
-    return {delays[delays.size() / 2], delays.front(), delays.back(), delays.size()};
-}
-
-bool writeClickTrain(const juce::File& file) {
-    const auto length = static_cast<int>(kRate * (kClicks * kClickSpacingSeconds + 1.0));
-    juce::AudioBuffer<float> buffer(2, length);
-    buffer.clear();
-    for (int click = 0; click < kClicks; ++click) {
-        const auto start = static_cast<int>(kRate * (0.5 + click * kClickSpacingSeconds));
-        for (int channel = 0; channel < 2; ++channel) buffer.getWritePointer(channel, start)[0] = 0.8f;
-    }
-    file.deleteFile();
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer(
-        wav.createWriterFor(file.createOutputStream().release(), kRate, 2, 16, {}, 0));
-    return writer != nullptr && writer->writeFromAudioSampleBuffer(buffer, 0, length);
-}
-
-class ProbedInput {
-  public:
-    ProbedInput(PulseAudioDeviceType& type, const juce::String& name, int buffer)
-        : device_(type.createDevice({}, name)) {
-        juce::BigInteger channels;
-        channels.setBit(0);
-        if (device_ == nullptr || device_->open(channels, {}, kRate, buffer).isNotEmpty())
-            throw std::runtime_error("cannot open " + name.toStdString());
-        device_->start(&probe_);
-    }
-    ~ProbedInput() { device_->close(); }
-    const std::vector<double>& stopAndTakeClicks() {
-        device_->stop();
-        return probe_.clicks();
-    }
-
-  private:
-    std::unique_ptr<juce::AudioIODevice> device_;
-    ClickProbe probe_;
-};
-
-void printDelay(const char* what, const Delay& d) {
+void printDelay(const char* what, const test::ClickDelay& d) {
     std::printf("%-34s median %6.1f ms  (min %6.1f, max %6.1f, %zu clicks)\n", what, d.median, d.low, d.high,
                 d.matched);
 }
@@ -161,13 +69,16 @@ int measureLatency(test::PulseAudioServer& server, int buffer) {
         throw std::runtime_error(loaded.message());
     PulseAudioDeviceType type;
     type.scanForDevices();
-    ProbedInput mic(type, "Monitor of MicSim", buffer);
-    ProbedInput cable(type, "Monitor of CableSim", buffer);
-    ProbedInput loop(type, "Monitor of LoopSink", buffer);
+    test::ClickProbe mic(type, "Monitor of MicSim", kRate, buffer, 4 * kClicks);
+    test::ClickProbe cable(type, "Monitor of CableSim", kRate, buffer, 4 * kClicks);
+    test::ClickProbe loop(type, "Monitor of LoopSink", kRate, buffer, 4 * kClicks);
+    if (!mic.opened() || !cable.opened() || !loop.opened())
+        throw std::runtime_error("cannot open the probes");
     runMessageLoop(3000);  // a new stream may wait until an idle null sink renders again
 
     const auto train = server.getFolder().getChildFile("clicks.wav");
-    if (!writeClickTrain(train)) throw std::runtime_error("cannot write the click train");
+    if (!test::writeClickTrain(train, kRate, kClicks, kClickSpacingSeconds))
+        throw std::runtime_error("cannot write the click train");
     const auto player = server.startPlaying(train, "mic_sim");
     std::vector<float> engineEstimates;
     const double end = nowMs() + (kClicks * kClickSpacingSeconds + 2.0) * 1000.0;
@@ -177,16 +88,17 @@ int measureLatency(test::PulseAudioServer& server, int buffer) {
     }
     const EngineStatus status = engine.getStatus();
     const auto& reference = mic.stopAndTakeClicks();
-    const Delay toCable = delayBetween(reference, cable.stopAndTakeClicks());
-    const Delay toLoop = delayBetween(reference, loop.stopAndTakeClicks());
+    const test::ClickDelay toCable = test::delayBetween(reference, cable.stopAndTakeClicks());
+    const test::ClickDelay toLoop = test::delayBetween(reference, loop.stopAndTakeClicks());
     std::sort(engineEstimates.begin(), engineEstimates.end());
 
     const double bufferMs = buffer * 1000.0 / kRate;
     std::printf("buffer %d samples (%.2f ms), chain latency %.2f ms, underruns %d\n", buffer, bufferMs,
                 status.chainLatencyMs, status.underruns);
+    const double estimate = engineEstimates[engineEstimates.size() / 2];
     printDelay("microphone -> cable (measured)", toCable);
-    std::printf("%-34s median %6.1f ms\n", "engine latencyToCableMs",
-                engineEstimates[engineEstimates.size() / 2]);
+    std::printf("%-34s median %6.1f ms  (estimate - measured %+.1f ms)\n", "engine latencyToCableMs",
+                estimate, estimate - toCable.median);
     printDelay("module-loopback (measured)", toLoop);
     if (toLoop.median > 0.0)
         std::printf("ratio engine / module-loopback: %.2f\n", toCable.median / toLoop.median);

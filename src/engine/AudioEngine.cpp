@@ -168,6 +168,14 @@ void AudioEngine::changeListenerCallback(juce::ChangeBroadcaster* source) {
     if (onDevicesChanged) onDevicesChanged();
 }
 
+void AudioEngine::setCableRouting(bool on) {
+    if (cableRouting_.exchange(on) != on) cableFifo_.requestReset();
+}
+
+void AudioEngine::setMonitoring(bool on) {
+    if (monitoring_.exchange(on) != on) monitorFifo_.requestReset();
+}
+
 void AudioEngine::publishParams(const ChainParams& params) {
     liveParams_.publish(params);
     studio_.paramsHandOver().publish(params);
@@ -271,16 +279,17 @@ EngineStatus AudioEngine::getStatus() {
     s.monitorSampleRate = monitorSampleRate_;
 
     const double rate = rateOrDefault(s.inputSampleRate);
+    // No block sizes on top of the devices' latencies: a FIFO's fill counts
+    // from what the input has produced by now, so it already holds the wait
+    // for the input block, and a device's output latency holds its queue.
     double inputLatencyMs = 0.0;
     if (auto* device = input_.device()) {
-        inputLatencyMs =
-            (device->getInputLatencyInSamples() + device->getCurrentBufferSizeSamples()) * 1000.0 / rate;
+        inputLatencyMs = device->getInputLatencyInSamples() * 1000.0 / rate;
         s.xruns = std::max(device->getXRunCount(), 0);
     }
     auto outputLatencyMs = [](juce::AudioIODevice* device) {
         if (device == nullptr || device->getCurrentSampleRate() <= 0.0) return 0.0;
-        return (device->getCurrentBufferSizeSamples() + device->getOutputLatencyInSamples()) * 1000.0 /
-               device->getCurrentSampleRate();
+        return device->getOutputLatencyInSamples() * 1000.0 / device->getCurrentSampleRate();
     };
     s.chainLatencyMs = static_cast<float>(liveLatencySamples_.load() * 1000.0 / rate);
     s.cableBufferMs =

@@ -16,9 +16,9 @@
 #include "engine/DeviceSlot.h"
 #include "engine/EngineStatus.h"
 #include "engine/OutputFifo.h"
+#include "engine/RecordingTakes.h"
 #include "engine/SpinLock.h"
 #include "engine/StudioPlayback.h"
-#include "engine/TakeWriter.h"
 
 namespace vmp {
 
@@ -64,8 +64,9 @@ class AudioEngine : private juce::ChangeListener, private juce::Timer {
     double inputSampleRate() const { return inputSampleRate_.load(); }
     juce::String cableError() const { return cableError_; }
 
-    void setCableRouting(bool on) { cableRouting_.store(on); }
-    void setMonitoring(bool on) { monitoring_.store(on); }
+    // Either switch also resets its FIFO: what the ring still holds predates the switch.
+    void setCableRouting(bool on);
+    void setMonitoring(bool on);
     void setMonitorProcessed(bool processed) { monitorProcessed_.store(processed); }
     void setMonitorVolume(float gain) { monitorVolume_.store(gain); }
     bool isCableRouting() const { return cableRouting_.load(); }
@@ -114,6 +115,9 @@ class AudioEngine : private juce::ChangeListener, private juce::Timer {
     bool isRecordingPaused() const { return recordingPaused_.load(); }
     // Any thread: the length of each take so far.
     double recordedSeconds() const;
+    // Any thread: pieces of the running recording that reached neither take
+    // (the disk fell behind, or the recording lock was busy).
+    int recordingDrops() const noexcept { return recordingDrops_.load(std::memory_order_relaxed); }
 
     // Runs a synthetic voice through the input path instead of a microphone;
     // from the first call on, the input device stays closed.
@@ -274,11 +278,11 @@ class AudioEngine : private juce::ChangeListener, private juce::Timer {
 
     juce::TimeSliceThread recorderThread_{"Velmora Recorder"};
     // Replaced under recordingLock_, which the input thread only tries.
-    std::unique_ptr<TakeWriter> rawWriter_;
-    std::unique_ptr<TakeWriter> processedWriter_;
+    std::unique_ptr<RecordingTakes> takes_;
     std::atomic<bool> recording_{false};
     std::atomic<bool> recordingPaused_{false};
     std::atomic<std::uint64_t> recordedSamples_{0};
+    std::atomic<int> recordingDrops_{0};
 };
 
 }  // namespace vmp

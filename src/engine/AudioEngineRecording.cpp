@@ -34,19 +34,17 @@ juce::String AudioEngine::startRecording(const juce::File& folder) {
 
     const auto stamp = "Aufnahme_" + juce::Time::getCurrentTime().formatted("%Y-%m-%d_%H-%M-%S");
     const auto base = freeBaseName(folder, stamp);
-    const double rate = inputSampleRate_.load();
-    auto raw = TakeWriter::create(takeFile(folder, base, kOriginalTakeTag), rate, recorderThread_);
-    auto processed =
-        raw ? TakeWriter::create(takeFile(folder, base, kProcessedTakeTag), rate, recorderThread_) : nullptr;
-    if (raw == nullptr || processed == nullptr)
-        return juce::String::fromUTF8("Aufnahmedatei konnte nicht erstellt werden.");
+    auto takes = RecordingTakes::create(takeFile(folder, base, kOriginalTakeTag),
+                                        takeFile(folder, base, kProcessedTakeTag), inputSampleRate_.load(),
+                                        recorderThread_);
+    if (takes == nullptr) return juce::String::fromUTF8("Aufnahmedatei konnte nicht erstellt werden.");
 
     {
         SpinLock::Guard guard(recordingLock_);
-        rawWriter_.swap(raw);
-        processedWriter_.swap(processed);
+        takes_.swap(takes);
     }
     recordedSamples_.store(0);
+    recordingDrops_.store(0);
     recordingPaused_.store(false);
     recording_.store(true);
     return {};
@@ -54,16 +52,13 @@ juce::String AudioEngine::startRecording(const juce::File& folder) {
 
 void AudioEngine::stopRecording() {
     recording_.store(false);
-    std::unique_ptr<TakeWriter> raw;
-    std::unique_ptr<TakeWriter> processed;
+    std::unique_ptr<RecordingTakes> takes;
     {
         SpinLock::Guard guard(recordingLock_);
-        raw.swap(rawWriter_);
-        processed.swap(processedWriter_);
+        takes.swap(takes_);
     }
     // Outside the lock: completing the files waits for the disk.
-    processed.reset();
-    raw.reset();
+    takes.reset();
 }
 
 double AudioEngine::recordedSeconds() const {
@@ -71,16 +66,20 @@ double AudioEngine::recordedSeconds() const {
     return static_cast<double>(recordedSamples_.load()) / (rate > 0.0 ? rate : 48000.0);
 }
 
-// Input thread. Both takes get the same pieces, so a piece the lock makes us
-// skip is missing from both and the files stay equally long.
+// Input thread. Both takes get the same pieces, so a piece the lock or a full
+// buffer makes us skip is missing from both and the files stay equally long;
+// the recorded time counts only what reached them.
 void AudioEngine::recordPiece(int count) noexcept {
-    if (!recording_.load() || recordingPaused_.load() || !recordingLock_.tryLock()) return;
-    if (rawWriter_ != nullptr && processedWriter_ != nullptr) {
-        rawWriter_->write(raw_.data(), count);
-        processedWriter_->write(processed_.data(), count);
-        recordedSamples_.fetch_add(static_cast<std::uint64_t>(count));
+    if (!recording_.load() || recordingPaused_.load()) return;
+    bool written = false;
+    if (recordingLock_.tryLock()) {
+        written = takes_ != nullptr && takes_->write(raw_.data(), processed_.data(), count);
+        recordingLock_.unlock();
     }
-    recordingLock_.unlock();
+    if (written)
+        recordedSamples_.fetch_add(static_cast<std::uint64_t>(count));
+    else
+        recordingDrops_.fetch_add(1, std::memory_order_relaxed);
 }
 
 }  // namespace vmp

@@ -56,10 +56,16 @@ void OutputFifo::read(float* out, int count, double now) noexcept {
     std::uint64_t position = readCount_.load(std::memory_order_relaxed);
     const int lastCount = lastWriteCount_.load(std::memory_order_relaxed);
     double available = static_cast<double>(written - position) - frac_;
-    const double need = count * ratio + lastCount + targetExtra_.load(std::memory_order_relaxed);
+    // Capped at a full ring, or the reader would prime for good at large rate
+    // ratios and blocks.
+    const double need = std::min(count * ratio + lastCount + targetExtra_.load(std::memory_order_relaxed),
+                                 static_cast<double>(kMask));
 
-    // A backlog this large means the reader stalled; playing it would only add delay.
-    if (reset || available > need * 4.0 + 4096.0) {
+    if (reset) {
+        position = restart(written);
+        available = 0.0;
+    } else if (available > need * 4.0 + 4096.0) {
+        // A backlog this large means the reader stalled; playing it would only add delay.
         position = resynchronise(written, position, need);
         available = static_cast<double>(written - position);
     }
@@ -78,7 +84,10 @@ void OutputFifo::read(float* out, int count, double now) noexcept {
     const double step = ratio * (1.0 + driftCorrection(estimate, need));
     position = interpolate(out, count, written, position, step);
     readCount_.store(position, std::memory_order_release);
-    fillAverage_ += kSmoothing * (estimate - fillAverage_);
+    // After a reset the average starts at the first fill played, not where
+    // the old stream left it (or at 0): at large blocks it would take seconds to get there.
+    fillAverage_ = seedAverage_ ? estimate : fillAverage_ + kSmoothing * (estimate - fillAverage_);
+    seedAverage_ = false;
     smoothedFill_.store(static_cast<float>(fillAverage_), std::memory_order_relaxed);
 }
 
@@ -90,6 +99,16 @@ void OutputFifo::setRates(double inRate, double outRate, double targetExtra) noe
 
 void OutputFifo::requestReset() noexcept {
     resetRequest_.store(true, std::memory_order_release);
+}
+
+// Everything written before a reset predates a gap in the input or the
+// output: dropped, and the reader primes on fresh samples.
+std::uint64_t OutputFifo::restart(std::uint64_t written) noexcept {
+    frac_ = 0.0;
+    ratioError_ = 0.0;
+    priming_ = true;
+    seedAverage_ = true;
+    return written;
 }
 
 // Drops the oldest samples so that exactly whole(need) remain.

@@ -31,7 +31,7 @@ class OutputFifo {
     // output device's start too), also while the other side runs. targetExtra is the
     // reserve, in input samples, kept on top of one input and one output block.
     void setRates(double inRate, double outRate, double targetExtra) noexcept;
-    // Any thread: the next read resynchronises to the target fill.
+    // Any thread: the next read drops what the ring holds and primes again.
     void requestReset() noexcept;
 
     // Any thread, for display: the values are recent, not a consistent set.
@@ -41,6 +41,7 @@ class OutputFifo {
     double inRate() const noexcept { return inRate_.load(std::memory_order_relaxed); }
 
   private:
+    std::uint64_t restart(std::uint64_t written) noexcept;
     std::uint64_t resynchronise(std::uint64_t written, std::uint64_t position, double need) noexcept;
     double driftCorrection(double estimate, double need) noexcept;
     std::uint64_t interpolate(float* out, int count, std::uint64_t written, std::uint64_t position,
@@ -63,6 +64,7 @@ class OutputFifo {
     double ratioError_ = 0.0;
     double fillAverage_ = 0.0;
     bool priming_ = true;
+    bool seedAverage_ = true;
 
     static_assert(std::atomic<double>::is_always_lock_free &&
                   std::atomic<std::uint64_t>::is_always_lock_free);

@@ -16,6 +16,11 @@ std::unique_ptr<TakeWriter> TakeWriter::create(const juce::File& file, double sa
                                                juce::TimeSliceThread& recorderThread) {
     auto stream = std::make_unique<juce::FileOutputStream>(file, kStreamBufferBytes);
     if (!stream->openedOk()) return nullptr;
+    return create(std::move(stream), sampleRate, recorderThread);
+}
+
+std::unique_ptr<TakeWriter> TakeWriter::create(std::unique_ptr<juce::OutputStream> stream, double sampleRate,
+                                               juce::TimeSliceThread& recorderThread) {
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatWriter> writer(
         wav.createWriterFor(stream.get(), sampleRate, 1, 24, {}, 0));
@@ -57,7 +62,8 @@ void TakeWriter::writePending() {
 
 void TakeWriter::writeBlock(int start, int size) {
     if (size <= 0) return;
-    std::transform(buffer_.begin() + start, buffer_.begin() + start + size, converted_.begin(), toLeftJustified24);
+    std::transform(buffer_.begin() + start, buffer_.begin() + start + size, converted_.begin(),
+                   toLeftJustified24);
     const int* channels[] = {converted_.data(), nullptr};
     writer_->write(channels, size);
 }

@@ -22,6 +22,9 @@ class TakeWriter : private juce::TimeSliceClient {
     // The file must not exist yet: the stream would append to it.
     static std::unique_ptr<TakeWriter> create(const juce::File& file, double sampleRate,
                                               juce::TimeSliceThread& recorderThread);
+    // Message thread: the same on any stream (the take owns it from here on).
+    static std::unique_ptr<TakeWriter> create(std::unique_ptr<juce::OutputStream> stream, double sampleRate,
+                                              juce::TimeSliceThread& recorderThread);
     // Message thread: writes what is still buffered and completes the file.
     ~TakeWriter() override;
     TakeWriter(const TakeWriter&) = delete;
@@ -30,6 +33,9 @@ class TakeWriter : private juce::TimeSliceClient {
     // Input thread. Copies the piece, or drops it whole (returning false)
     // when the buffer cannot take it because the disk fell behind.
     bool write(const float* samples, int count) noexcept;
+    // Input thread: whether write would take count samples now. Only the
+    // recorder thread frees space meanwhile, so a yes stays true.
+    bool hasRoomFor(int count) const noexcept { return fifo_.getFreeSpace() >= count; }
 
   private:
     TakeWriter(std::unique_ptr<juce::AudioFormatWriter> writer, juce::TimeSliceThread& recorderThread);

@@ -198,6 +198,35 @@ TEST_F(EngineRecording, TakesHoldTheRawAndTheProcessedVoiceWithoutThePausedStret
     EXPECT_LE(largestDifference(b.samples, clipped(expected, gain)), 2.0f * kQuantum);
 }
 
+// Fed far faster than a device would, the takes' buffers overflow: the
+// pieces that could not go into both takes are counted, and the recorded time
+// is what the files hold.
+TEST_F(EngineRecording, PiecesTheDiskCannotTakeAreCountedAndLeftOutOfTheTime) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "under ThreadSanitizer the feed is too slow to outrun the recorder thread";
+#endif
+    startDemo(test::allStagesOff());
+    ASSERT_EQ(engine_->startRecording(folder_), "");
+    engine_->feedDemoInput(5.0);
+    const double seconds = engine_->recordedSeconds();
+    const int drops = engine_->recordingDrops();
+    engine_->stopRecording();
+
+    EXPECT_GT(drops, 0);
+    EXPECT_LT(seconds, 5.0);
+    const auto pairs = pairsIn(folder_);
+    ASSERT_EQ(pairs.size(), 1u);
+    const Take a = readTake(pairs[0].original);
+    const Take b = readTake(pairs[0].processed);
+    EXPECT_EQ(a.samples.size(), b.samples.size());
+    EXPECT_DOUBLE_EQ(static_cast<double>(a.samples.size()), seconds * 48000.0);
+    EXPECT_EQ(static_cast<double>(a.samples.size() + static_cast<size_t>(drops) * DemoVoice::kBlockSize),
+              5.0 * 48000.0);
+    // A new recording starts its count afresh.
+    ASSERT_EQ(engine_->startRecording(folder_), "");
+    EXPECT_EQ(engine_->recordingDrops(), 0);
+}
+
 struct LagCase {
     const char* name;
     ChainParams params;

@@ -4,11 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <map>
 #include <memory>
+#include <utility>
 
+#include "platform/linux/PulseAudioDeviceType.h"
 #include "tests/chain/TestSignals.h"
+#include "tests/support/ClickProbe.h"
 #include "tests/support/LogCollector.h"
 #include "tests/support/MessageLoop.h"
 #include "tests/support/PulseAudioServer.h"
@@ -66,6 +71,14 @@ class AudioEngineOnServer : public ::testing::Test {
     void openMicAndCable() {
         ASSERT_EQ(engine_->setInputDevice("Monitor of MicSim"), "");
         ASSERT_EQ(engine_->setCableDevice("CableSim"), "");
+    }
+
+    // Starts a tone into the simulated microphone; it stops with the process.
+    std::unique_ptr<test::Subprocess> startTone(const juce::String& name, double frequency, double seconds,
+                                                float amplitude) {
+        const auto tone = folder_.getChildFile(name);
+        EXPECT_TRUE(test::writeToneWav(tone, frequency, seconds, 48000.0, amplitude));
+        return server_->startPlaying(tone, "mic_sim");
     }
 
     // Plays a tone into the simulated microphone and records the cable's monitor.
@@ -146,9 +159,7 @@ INSTANTIATE_TEST_SUITE_P(Rates, AudioEngineInputRate, ::testing::Values(48000, 4
 // can empty it, but nothing else may.
 TEST_F(AudioEngineOnServer, SteadyStateKeepsTheCableBufferNearItsTargetWithoutUnderruns) {
     openMicAndCable();
-    const auto tone = folder_.getChildFile("long.wav");
-    ASSERT_TRUE(test::writeToneWav(tone, 300.0, 35.0, 48000.0, 0.3f));
-    auto player = server_->startPlaying(tone, "mic_sim");
+    auto player = startTone("long.wav", 300.0, 35.0, 0.3f);
     runFor(3000);
     const test::StallWatcher stalls(kStallMs);
     const int underrunsAfterStart = engine_->getStatus().underruns;
@@ -181,6 +192,126 @@ TEST_F(AudioEngineOnServer, SteadyStateKeepsTheCableBufferNearItsTargetWithoutUn
               << "), latency to cable " << status.latencyToCableMs << " ms\n";
 }
 
+class AudioEngineLatency : public AudioEngineOnServer, public ::testing::WithParamInterface<int> {};
+
+// The latency the status shows is what a click really takes from the
+// microphone to the cable, timed by probes on both. A stall of the machine
+// leaves a backlog that drains slowly, so each click is held against the
+// estimate shown when it reached the cable.
+TEST_P(AudioEngineLatency, EstimateToTheCableAgreesWithAClickMeasurement) {
+    const int buffer = GetParam();
+    engine_->setAudioFormat(48000.0, buffer);
+    openMicAndCable();
+    PulseAudioDeviceType type;
+    type.scanForDevices();
+    // Small probe blocks make both null sinks render in small pieces, so a
+    // probe never gets a burst whose first block it would time a block late.
+    test::ClickProbe mic(type, "Monitor of MicSim", 48000.0, 64, 64);
+    test::ClickProbe cable(type, "Monitor of CableSim", 48000.0, 64, 64);
+    ASSERT_TRUE(mic.opened());
+    ASSERT_TRUE(cable.opened());
+    runFor(3000);  // a new stream may wait until an idle null sink renders again
+    const auto train = folder_.getChildFile("clicks.wav");
+    ASSERT_TRUE(test::writeClickTrain(train, 48000.0, 40, 0.4));
+    auto player = server_->startPlaying(train, "mic_sim");
+    // A backlog from the start (the player's start shifts the server's timing
+    // too) drains at most 1 % faster than real time, and the shown fill
+    // trails it: only the clicks after it has gone count.
+    float latency = 0.0f;
+    for (int wait = 0; wait < 16; ++wait) {
+        runFor(500);
+        const float last = std::exchange(latency, engine_->getStatus().latencyToCableMs);
+        if (std::abs(latency - last) < 0.3f) break;
+    }
+    std::map<double, float> estimates;  // by the time they were shown
+    for (const double end = juce::Time::getMillisecondCounterHiRes() + 4000.0;
+         juce::Time::getMillisecondCounterHiRes() < end;) {
+        runFor(20);
+        estimates[juce::Time::getMillisecondCounterHiRes()] = engine_->getStatus().latencyToCableMs;
+    }
+    std::vector<double> errors;
+    for (const auto& [sent, delay] : test::pairClicks(mic.stopAndTakeClicks(), cable.stopAndTakeClicks()))
+        if (const auto shown = estimates.lower_bound(sent + delay);
+            sent > estimates.begin()->first && shown != estimates.end())
+            errors.push_back(shown->second - delay);
+    ASSERT_GE(errors.size(), 8u);
+    std::sort(errors.begin(), errors.end());
+    const double error = errors[errors.size() / 2];
+    // The shown fill is averaged over about a hundred reads and trails any
+    // drift of the real one by a fraction of a block.
+    EXPECT_NEAR(error, 0.0, 3.0 + 0.25 * buffer * 1000.0 / 48000.0);
+    std::cout << "buffer " << buffer << ": latencyToCableMs - click measured " << error << " ms (median of "
+              << errors.size() << ")\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(Buffers, AudioEngineLatency, ::testing::Values(128, 256, 1024),
+                         [](const auto& bufferInfo) { return "Buffer" + std::to_string(bufferInfo.param); });
+
+// Each start of the microphone resets the FIFOs; the cable then waits for
+// fresh input instead of playing what is left and running dry.
+TEST_F(AudioEngineOnServer, RestartingTheMicrophoneCountsNoUnderrun) {
+    openMicAndCable();
+    auto player = startTone("restart-tone.wav", 300.0, 10.0, 0.3f);
+    runFor(2000);
+    const test::StallWatcher stalls(kStallMs);
+    const int before = engine_->getStatus().underruns;
+    for (int restart = 0; restart < 5; ++restart) {
+        ASSERT_EQ(engine_->setInputDevice("Monitor of MicSim"), "");
+        runFor(500);
+    }
+    EXPECT_TRUE(engine_->getStatus().inputOpen);
+    EXPECT_LE(engine_->getStatus().underruns - before, stalls.stalls());
+}
+
+struct SwitchCase {
+    const char* name;
+    const char* sink;
+    void (AudioEngine::*flip)(bool);
+};
+
+class AudioEngineSwitch : public AudioEngineOnServer, public ::testing::WithParamInterface<SwitchCase> {};
+
+// The output's FIFO still holds the voice from before the switch went off;
+// once on again, the output must go on from the microphone as it is now,
+// here silent, without replaying any of it.
+TEST_P(AudioEngineSwitch, OffAndOnAgainReplaysNoOldAudio) {
+    const SwitchCase& c = GetParam();
+    openMicAndCable();
+    ASSERT_EQ(engine_->setMonitorDevice("Phones"), "");
+    engine_->setMonitoring(true);
+    const auto before = folder_.getChildFile("switch-before.wav");
+    const auto after = folder_.getChildFile("switch-after.wav");
+    const juce::String source = juce::String(c.sink) + ".monitor";
+    auto recorder = server_->startRecording(source, before);
+    runFor(3000);  // a new stream may wait until an idle null sink renders again
+    auto player = startTone("switch-tone.wav", 440.0, 10.0, 0.5f);
+    runFor(1500);
+    (engine_.get()->*c.flip)(false);
+    player.reset();
+    recorder = server_->startRecording(source, after);
+    runFor(1000);
+    (engine_.get()->*c.flip)(true);
+    runFor(500);
+    recorder.reset();
+
+    double rate = 0.0;
+    const std::vector<float> toneOut = test::readWavChannel(before, rate);
+    ASSERT_TRUE(std::any_of(toneOut.begin(), toneOut.end(), [](float s) { return std::fabs(s) > 0.1f; }))
+        << "the tone never reached the output";
+    const std::vector<float> output = test::readWavChannel(after, rate);
+    ASSERT_GT(static_cast<double>(output.size()), rate);
+    const auto replayed = std::find_if(output.begin(), output.end(), [](float s) { return s != 0.0f; });
+    EXPECT_EQ(replayed, output.end())
+        << "old audio at " << static_cast<double>(replayed - output.begin()) / rate << " s of "
+        << static_cast<double>(output.size()) / rate << " s";
+}
+
+INSTANTIATE_TEST_SUITE_P(Switches, AudioEngineSwitch,
+                         ::testing::Values(SwitchCase{"CableRouting", "cable_sim",
+                                                      &AudioEngine::setCableRouting},
+                                           SwitchCase{"Monitoring", "phones", &AudioEngine::setMonitoring}),
+                         [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
+
 TEST_F(AudioEngineOnServer, ReconnectsAMicrophoneThatComesBackAndReportsItLostMeanwhile) {
     openMicAndCable();
     test::runMessageLoopUntil([&] { return engine_->getStatus().inputOpen; });
@@ -204,13 +335,15 @@ TEST_F(AudioEngineOnServer, ReconnectsAMicrophoneThatComesBackAndReportsItLostMe
 TEST_F(AudioEngineOnServer, ReconnectsTheCableSilentlyButLeavesALostMonitorClosed) {
     openMicAndCable();
     ASSERT_EQ(engine_->setMonitorDevice("Phones"), "");
-    test::runMessageLoopUntil([&] { return engine_->getStatus().cableOpen && engine_->getStatus().monitorOpen; });
+    test::runMessageLoopUntil(
+        [&] { return engine_->getStatus().cableOpen && engine_->getStatus().monitorOpen; });
     ASSERT_TRUE(engine_->getStatus().cableOpen);
     ASSERT_TRUE(engine_->getStatus().monitorOpen);
 
     ASSERT_TRUE(server_->unloadSink("cable_sim"));
     ASSERT_TRUE(server_->unloadSink("phones"));
-    test::runMessageLoopUntil([&] { return !engine_->getStatus().cableOpen && !engine_->getStatus().monitorOpen; });
+    test::runMessageLoopUntil(
+        [&] { return !engine_->getStatus().cableOpen && !engine_->getStatus().monitorOpen; });
     EXPECT_FALSE(engine_->getStatus().cableOpen);
     EXPECT_FALSE(engine_->getStatus().monitorOpen);
 

@@ -35,6 +35,20 @@ class RampFeed {
         return out;
     }
 
+    // Steady play: 15 output blocks of 256 per 8 input blocks of 480. Returns
+    // what was played.
+    std::vector<float> play(int inputBlocks) {
+        std::vector<float> played;
+        for (int i = 0; i < inputBlocks; ++i) {
+            write(480);
+            for (int r = 0; r < (i % 8 != 7 ? 2 : 1); ++r) {
+                const std::vector<float> out = read();
+                played.insert(played.end(), out.begin(), out.end());
+            }
+        }
+        return played;
+    }
+
     // Samples produced so far, including any the FIFO dropped.
     std::uint64_t produced() const { return produced_; }
 
@@ -82,7 +96,8 @@ TEST_P(OutputFifoPriming, SilentUntilNeedSamplesThenPlaysFromTheFirstSample) {
     }
     EXPECT_EQ(out[0], 1.0f);
     for (int i = 1; i < kOutBlock; ++i) ASSERT_NEAR(out[i], static_cast<float>(1 + i), 0.05f) << i;
-    EXPECT_GT(fifo.smoothedFill(), 0.0f);
+    // The displayed fill starts at the first fill played, not at 0.
+    EXPECT_EQ(fifo.smoothedFill(), static_cast<float>(c.block * c.blocks));
     EXPECT_EQ(fifo.underruns(), 0);
 }
 
@@ -94,8 +109,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, OutputFifoPriming,
                          caseName<PrimingCase>);
 
 // ---------------------------------------------------------------------------
-// Resynchronisation: on request or when the fill exceeds need · 4 + 4096, the
-// oldest samples go so that exactly whole(need) remain.
+// Resynchronisation: when the fill exceeds need · 4 + 4096, the oldest
+// samples go so that exactly whole(need) remain.
 
 struct ResyncCase {
     const char* name;
@@ -103,7 +118,6 @@ struct ResyncCase {
     int lastBlock;
     double extra;
     int total;
-    bool reset;
     bool silentFirst;  // the read still primes; the next block then plays
     float firstOut;
 };
@@ -118,7 +132,6 @@ TEST_P(OutputFifoResync, KeepsExactlyWholeNeedSamples) {
     feed.read();
     feed.write(c.total - c.lastBlock);
     feed.write(c.lastBlock);
-    if (c.reset) fifo.requestReset();
     std::vector<float> out = feed.read();
     EXPECT_EQ(allZero(out), c.silentFirst);
     if (c.silentFirst) {
@@ -129,40 +142,48 @@ TEST_P(OutputFifoResync, KeepsExactlyWholeNeedSamples) {
 }
 
 // need = 256 · ratio + lastBlock + extra: 880 at 48 kHz (threshold 7616);
-// 808.5 at 44.1 kHz, of which 808 are kept: one sample short of need, so the
+// 808.5 at 44.1 kHz (threshold 7330), of which 808 are kept: one sample short of need, so the
 // priming reader waits for the next block.
 INSTANTIATE_TEST_SUITE_P(
     Cases, OutputFifoResync,
     testing::Values(
-        ResyncCase{"AtThresholdKeepsAll", 48000.0, 480, 144.0, 7616, false, false, 1.0f},
-        ResyncCase{"AboveThresholdDrops", 48000.0, 480, 144.0, 7617, false, false, 7617.0f - 880.0f + 1.0f},
-        ResyncCase{"FarAboveThresholdDrops", 48000.0, 480, 144.0, 60000, false, false,
-                   60000.0f - 880.0f + 1.0f},
-        ResyncCase{"RequestDropsToNeed", 48000.0, 480, 144.0, 2000, true, false, 2000.0f - 880.0f + 1.0f},
-        ResyncCase{"RequestAtNeedKeepsAll", 48000.0, 480, 144.0, 880, true, false, 1.0f},
-        ResyncCase{"RequestBelowNeedKeepsAll", 48000.0, 480, 144.0, 700, true, true, 1.0f},
-        ResyncCase{"RequestKeepsWholeOfFractionalNeed", 44100.0, 441, 132.3, 2000, true, true,
-                   2000.0f - 808.0f + 1.0f}),
+        ResyncCase{"AtThresholdKeepsAll", 48000.0, 480, 144.0, 7616, false, 1.0f},
+        ResyncCase{"AboveThresholdDrops", 48000.0, 480, 144.0, 7617, false, 7617.0f - 880.0f + 1.0f},
+        ResyncCase{"FarAboveThresholdDrops", 48000.0, 480, 144.0, 60000, false, 60000.0f - 880.0f + 1.0f},
+        ResyncCase{"KeepsWholeOfFractionalNeed", 44100.0, 441, 132.3, 8000, true, 8000.0f - 808.0f + 1.0f}),
     caseName<ResyncCase>);
 
 TEST(OutputFifo, ResyncWhilePlayingDropsTheBacklogOfAStalledReader) {
     OutputFifo fifo;
     fifo.setRates(48000.0, 48000.0, 144.0);
     RampFeed feed(fifo);
-    // 15 output blocks of 256 per 8 input blocks of 480.
-    for (int i = 0; i < 24; ++i) {
-        feed.write(480);
-        feed.read();
-        if (i % 8 != 7) feed.read();
-    }
+    feed.play(24);
     for (int i = 0; i < 20; ++i) feed.write(480);  // the output device stalls
     // The drift control starts afresh: exactly need remain, so the step is 1.
     const std::vector<float> out = feed.read();
     EXPECT_EQ(out[0], static_cast<float>(feed.produced() - 880 + 1));
     for (int i = 1; i < kOutBlock; ++i) ASSERT_EQ(out[i], out[0] + static_cast<float>(i)) << i;
-    feed.write(480);
+    EXPECT_EQ(fifo.underruns(), 0);
+}
+
+// A reset (a device start, the cable routing or monitoring switched) drops
+// everything written before it: those samples predate a gap, and playing them
+// would replay old audio. The reader then primes again, so the fresh input
+// starts cleanly instead of running dry and counting an underrun.
+TEST(OutputFifo, ResetDropsOldAudioAndReprimesWithoutAnUnderrun) {
+    OutputFifo fifo;
+    fifo.setRates(48000.0, 48000.0, 144.0);
+    RampFeed feed(fifo);
+    feed.play(16);
+    // The writer stops with samples left in the ring; they must never play.
+    const auto old = static_cast<float>(feed.produced());
     fifo.requestReset();
-    EXPECT_EQ(feed.read()[0], static_cast<float>(feed.produced() - 880 + 1));
+    EXPECT_TRUE(allZero(feed.read()));
+    const std::vector<float> played = feed.play(16);
+    const auto first = std::find_if(played.begin(), played.end(), [](float s) { return s != 0.0f; });
+    ASSERT_NE(first, played.end());
+    EXPECT_EQ(*first, old + 1.0f);
+    EXPECT_TRUE(std::all_of(first, played.end(), [](float s) { return s != 0.0f; }));
     EXPECT_EQ(fifo.underruns(), 0);
 }
 
@@ -183,18 +204,15 @@ TEST_P(OutputFifoOverflow, DropsTheRestOfAWriteThatDoesNotFit) {
     OutputFifo fifo;
     fifo.setRates(48000.0, 48000.0, 144.0);
     RampFeed feed(fifo);
+    feed.read();  // takes the initial reset
     for (int b = 0; b < c.blocks; ++b) feed.write(c.block);
     EXPECT_EQ(fifo.overflows(), c.overflows);
     // The oldest samples stayed: the newest one kept is number 65535 (or the
-    // last written), whatever came after it. The pending reset keeps need of them.
+    // last written), whatever came after it. Of a backlog the read keeps need;
+    // a ring filled by one write keeps all, since need cannot exceed the ring.
     const std::uint64_t kept = std::min<std::uint64_t>(feed.produced(), 65535);
-    const auto need = static_cast<std::uint64_t>(kOutBlock + c.block + 144);
-    const std::vector<float> out = feed.read();
-    if (kept < need) {
-        EXPECT_TRUE(allZero(out));
-    } else {
-        EXPECT_EQ(out[0], static_cast<float>(kept - need + 1));
-    }
+    const auto need = std::min<std::uint64_t>(kOutBlock + c.block + 144, 65535);
+    EXPECT_EQ(feed.read()[0], static_cast<float>(kept - need + 1));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, OutputFifoOverflow,
@@ -338,8 +356,9 @@ struct StreamCase {
     double outRate;
     double drift;
     int inBlock;
+    int outBlock = kOutBlock;
 
-    double need() const { return kOutBlock * inRate / outRate + inBlock + std::max(inRate * 0.003, 64.0); }
+    double need() const { return outBlock * inRate / outRate + inBlock + std::max(inRate * 0.003, 64.0); }
     double settledFill() const { return need() * (1.0 + 100.0 * drift); }
 };
 
@@ -351,9 +370,9 @@ void runClocks(OutputFifo& fifo, const StreamCase& c, double seconds, Source sou
     fifo.setRates(c.inRate, c.outRate, std::max(c.inRate * 0.003, 64.0));
     const double trueInRate = c.inRate * (1.0 + c.drift);
     const double inPeriod = c.inBlock / trueInRate;
-    const double outPeriod = kOutBlock / c.outRate;
+    const double outPeriod = c.outBlock / c.outRate;
     std::vector<float> in(static_cast<size_t>(c.inBlock));
-    std::vector<float> out(kOutBlock);
+    std::vector<float> out(static_cast<size_t>(c.outBlock));
     std::int64_t produced = 0;
     // The input's first block lands between two output blocks.
     double inTime = 0.3 * outPeriod;
@@ -364,7 +383,7 @@ void runClocks(OutputFifo& fifo, const StreamCase& c, double seconds, Source sou
             fifo.write(in.data(), c.inBlock, inTime);
             inTime += inPeriod;
         } else {
-            fifo.read(out.data(), kOutBlock, outTime);
+            fifo.read(out.data(), c.outBlock, outTime);
             const double lastWrite = inTime - inPeriod;
             sink(out, outTime, static_cast<double>(produced) + (outTime - lastWrite) * trueInRate);
             outTime += outPeriod;
@@ -484,6 +503,37 @@ TEST(OutputFifo, ReadsAtMostOnePercentFasterThanTheRateRatio) {
     EXPECT_NEAR(fastest, 1.01, 1e-4);
     EXPECT_EQ(fifo.underruns(), 0);
     EXPECT_EQ(fifo.overflows(), 0);
+}
+
+// 384 kHz into 32 kHz with blocks of 16384 in and 4096 out: need comes to
+// 66688 samples, more than the ring holds, yet every output block fits. The
+// target is held within the ring, so the reader primes and plays.
+TEST(OutputFifo, TargetBeyondTheRingStillPlays) {
+    const StreamCase c{"TargetBeyondTheRing", 384000.0, 32000.0, 0.0, 16384, 4096};
+    ASSERT_GT(c.need(), static_cast<double>(OutputFifo::kSize));
+    OutputFifo fifo;
+    std::int64_t silent = 0;
+    std::int64_t played = 0;
+    float last = 0.0f;
+    bool ordered = true;
+    runClocks(
+        fifo, c, 20.0, [](std::int64_t k) { return static_cast<float>(k + 1); },
+        [&](const std::vector<float>& out, double now, double) {
+            if (now < 2.0) return;
+            for (float s : out) {
+                if (s == 0.0f) {
+                    ++silent;
+                    continue;
+                }
+                ++played;
+                ordered = ordered && s > last;
+                last = s;
+            }
+        });
+    EXPECT_GT(played, 0);
+    EXPECT_EQ(silent, 0);
+    EXPECT_TRUE(ordered);
+    EXPECT_EQ(fifo.underruns(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(

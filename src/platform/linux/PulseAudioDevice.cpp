@@ -257,8 +257,12 @@ void PulseAudioDevice::run() {
     if (!isInput_) pushBlocks();
     if (auto* uncork = pa_stream_cork(stream_, 0, nullptr, nullptr)) pa_operation_unref(uncork);
     while (!threadShouldExit()) {
-        isInput_ ? pullBlocks() : pushBlocks();
-        measureLatency();
+        if (isInput_) {
+            pullBlocks();
+            measureLatency();
+        } else {
+            pushBlocks();
+        }
         if (pa_mainloop_iterate(connection_->mainloop(), 1, nullptr) < 0 || !streamIsHealthy()) {
             fail();
             return;
@@ -281,6 +285,10 @@ void PulseAudioDevice::pushBlocks() {
     const juce::AudioIODeviceCallbackContext context{};
     size_t writable = pa_stream_writable_size(stream_);
     while (writable != static_cast<size_t>(-1) && writable >= blockBytes_ && !threadShouldExit()) {
+        // Taken just before a block goes out: the wait of its first sample.
+        // Taken after it or between blocks, the reading would hold part of
+        // the new block too, on average about half of it.
+        measureLatency();
         planar_.clear();
         callback_->audioDeviceIOCallbackWithContext(nullptr, 0, activePointers_.data(), activeCount_,
                                                     blockSize_, context);

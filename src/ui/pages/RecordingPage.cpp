@@ -358,16 +358,20 @@ void RecordingPage::showRecordingTime() {
     const bool recording = engine.isRecording();
     const bool paused = engine.isRecordingPaused();
     const int seconds = recording ? static_cast<int>(engine.recordedSeconds()) : -1;
-    if (seconds == shownSeconds_ && paused == shownPaused_) return;
+    const int drops = engine.recordingDrops();
+    if (seconds == shownSeconds_ && paused == shownPaused_ && drops == shownDrops_) return;
     shownSeconds_ = seconds;
     shownPaused_ = paused;
+    shownDrops_ = drops;
     if (!recording) {
         time_.setText({}, juce::dontSendNotification);
         return;
     }
-    time_.setText(juce::String(paused ? "PAUSE  " : "REC  ") +
-                      juce::String::formatted("%02d:%02d", seconds / 60, seconds % 60),
-                  juce::dontSendNotification);
+    juce::String text = juce::String(paused ? "PAUSE  " : "REC  ") +
+                        juce::String::formatted("%02d:%02d", seconds / 60, seconds % 60);
+    // Pieces the disk could not take in time are missing from both takes alike.
+    if (drops > 0) text << "  " << vmp::translate(juce::String(drops) + " Aussetzer");
+    time_.setText(text, juce::dontSendNotification);
     time_.setColour(juce::Label::textColourId, paused ? palette().warn : palette().bad);
 }
 

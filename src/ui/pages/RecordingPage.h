@@ -92,6 +92,7 @@ class RecordingPage : public Page {
     bool busy_ = false;
     // What the time label shows: whole seconds (-1 while not recording) and pause.
     int shownSeconds_ = -1;
+    int shownDrops_ = 0;
     bool shownPaused_ = false;
 
     Section recorder_;
