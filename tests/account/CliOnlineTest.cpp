@@ -63,6 +63,10 @@ TEST_F(CliOnlineTest, SignInBackUpSendFeedbackAndSignOutFromTheCommandLine) {
         dataFolder_.getChildFile("Velmora Pro").getChildFile("Velmora Pro.settings").loadFileAsString();
     EXPECT_FALSE(settings.contains(juce::String(service().baseUrl())));
 
+    // Nothing of the password in any file the tool wrote (settings, sealed token, log).
+    for (const auto& entry : juce::RangedDirectoryIterator(dataFolder_, true, "*", juce::File::findFiles))
+        EXPECT_FALSE(entry.getFile().loadFileAsString().contains(kAlicePassword)) << entry.getFile().getFullPathName();
+
     const auto signedOut = cli({"account", "sign-out"});
     EXPECT_EQ(signedOut.exitCode, 0);
     EXPECT_NE(signedOut.output.find("Signed out."), std::string::npos) << signedOut.output;
