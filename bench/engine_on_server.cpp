@@ -190,10 +190,66 @@ int measureStatus(int buffer) {
     return 0;
 }
 
+// Waits on the message loop until ready() holds; the milliseconds it took, or -1 after limitMs.
+template <typename Ready>
+double waitUntil(Ready ready, double limitMs) {
+    const double start = nowMs();
+    while (!ready()) {
+        if (nowMs() - start > limitMs) return -1.0;
+        runMessageLoop(20);
+    }
+    return nowMs() - start;
+}
+
+// Unplugs and replugs the microphone and the cable while the chain runs: the
+// watchdog must bring both back each time, within its rescan rhythm (every
+// second tick for the microphone, every third for the cable), with memory flat.
+int hotplug(test::PulseAudioServer& server, int cycles, int buffer) {
+    // Two ticks for the microphone, three for the cable, plus the opening itself.
+    constexpr double kMicLimitMs = 2000.0 + 1500.0;
+    constexpr double kCableLimitMs = 3000.0 + 1500.0;
+    AudioEngine engine;
+    engine.publishParams(defaultChainParams());
+    openEngine(engine, buffer);
+    runMessageLoop(2000);
+    const long rssStart = residentKiB();
+    std::vector<double> micMs, cableMs;
+    int failures = 0;
+    for (int cycle = 0; cycle < cycles; ++cycle) {
+        if (!server.unloadSink("mic_sim") || !server.unloadSink("cable_sim"))
+            throw std::runtime_error("cannot unplug");
+        waitUntil([&] { const auto s = engine.getStatus(); return !s.inputOpen && !s.cableOpen; }, 5000.0);
+        if (!server.loadSink({"mic_sim", "MicSim"}) || !server.loadSink({"cable_sim", "CableSim"}))
+            throw std::runtime_error("cannot plug in again");
+        const double start = nowMs();
+        double mic = -1.0, cable = -1.0;
+        while ((mic < 0.0 || cable < 0.0) && nowMs() - start < kCableLimitMs + 1000.0) {
+            runMessageLoop(20);
+            const EngineStatus status = engine.getStatus();
+            if (mic < 0.0 && status.inputOpen) mic = nowMs() - start;
+            if (cable < 0.0 && status.cableOpen) cable = nowMs() - start;
+        }
+        const bool inTime = mic >= 0.0 && mic <= kMicLimitMs && cable >= 0.0 && cable <= kCableLimitMs;
+        failures += inTime ? 0 : 1;
+        if (!inTime) std::printf("cycle %d: microphone back after %.0f ms, cable after %.0f ms\n", cycle + 1, mic, cable);
+        micMs.push_back(mic);
+        cableMs.push_back(cable);
+    }
+    const long rssEnd = residentKiB();
+    std::sort(micMs.begin(), micMs.end());
+    std::sort(cableMs.begin(), cableMs.end());
+    std::printf("hot-plug %d cycles at %d samples: %d late or missing\n", cycles, buffer, failures);
+    std::printf("microphone back after median %.0f ms (max %.0f), cable median %.0f ms (max %.0f)\n",
+                micMs[micMs.size() / 2], micMs.back(), cableMs[cableMs.size() / 2], cableMs.back());
+    std::printf("resident %ld -> %ld KiB\n", rssStart, rssEnd);
+    return failures == 0 ? 0 : 1;
+}
+
 int usage() {
     std::cerr << "usage: engine_on_server latency [--buffer N]\n"
                  "       engine_on_server soak SECONDS [--buffer N]\n"
-                 "       engine_on_server status [--buffer N]\n";
+                 "       engine_on_server status [--buffer N]\n"
+                 "       engine_on_server hotplug CYCLES [--buffer N]\n";
     return 2;
 }
 
@@ -202,7 +258,7 @@ int run(const std::vector<std::string>& args) {
     int buffer = 256;
     double seconds = 0.0;
     size_t next = 1;
-    if (args[0] == "soak") {
+    if (args[0] == "soak" || args[0] == "hotplug") {
         if (args.size() < 2 || (seconds = std::atof(args[1].c_str())) <= 0.0) return usage();
         next = 2;
     } else if (args[0] != "latency" && args[0] != "status") {
@@ -217,9 +273,10 @@ int run(const std::vector<std::string>& args) {
         std::cerr << "cannot start a PulseAudio server\n";
         return 1;
     }
-    const int result = args[0] == "soak"     ? soak(server, seconds, buffer)
-                       : args[0] == "status" ? measureStatus(buffer)
-                                             : measureLatency(server, buffer);
+    const int result = args[0] == "soak"      ? soak(server, seconds, buffer)
+                       : args[0] == "hotplug" ? hotplug(server, static_cast<int>(seconds), buffer)
+                       : args[0] == "status"  ? measureStatus(buffer)
+                                              : measureLatency(server, buffer);
     juce::MessageManager::deleteInstance();
     return result;
 }
