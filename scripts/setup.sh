@@ -9,6 +9,8 @@ packages=(
   wabt
   libfftw3-dev
   clang-format
+  # The fuzzers: clang with libFuzzer's runtime and the sanitizers.
+  clang libclang-rt-14-dev
   libpulse-dev libjack-jackd2-dev libasound2-dev
   pulseaudio pulseaudio-utils sox
   ffmpeg bc
