@@ -120,12 +120,14 @@ void AccountManager::saveTokenFile() {
     }
 }
 
+void AccountManager::storeTokens(const juce::var& json) {
+    const std::lock_guard lock(tokenLock_);
+    accessToken_ = json.getProperty("access_token", {}).toString();
+    refreshToken_ = json.getProperty("refresh_token", {}).toString();
+}
+
 void AccountManager::takeTokens(const juce::var& json) {
-    {
-        const std::lock_guard lock(tokenLock_);
-        accessToken_ = json.getProperty("access_token", {}).toString();
-        refreshToken_ = json.getProperty("refresh_token", {}).toString();
-    }
+    storeTokens(json);
     const juce::var user = json.getProperty("user", {});
     if (!user.isVoid()) takeProfile(user);
     saveTokenFile();
@@ -188,11 +190,7 @@ HttpResponse AccountManager::renewTokens(const juce::String& refresh) {
 // Worker thread: the tokens change under the lock; the file is written on the
 // message thread, which owns everything else of the account.
 void AccountManager::storeRenewedTokens(const juce::var& json) {
-    {
-        const std::lock_guard lock(tokenLock_);
-        accessToken_ = json.getProperty("access_token", {}).toString();
-        refreshToken_ = json.getProperty("refresh_token", {}).toString();
-    }
+    storeTokens(json);
     juce::MessageManager::callAsync([this, alive = alive_] {
         if (alive->alive) saveTokenFile();
     });

@@ -81,6 +81,8 @@ class AccountManager : private juce::Timer {
     void timerCallback() override;
     void loadTokenFile();
     void saveTokenFile();
+    // Any thread, under the token lock.
+    void storeTokens(const juce::var& json);
     void takeTokens(const juce::var& json);
     void takeProfile(const juce::var& profile);
     HttpResponse renewTokens(const juce::String& refreshToken);

@@ -107,12 +107,9 @@ void CloudSync::recordAgreedDownloads(SyncResult& result) {
     for (const SyncDownload& download : result.downloads) {
         if (download.version < 0) continue;
         for (const SyncItem& item : items)
-            if (item.kind == download.kind && item.name == download.name) {
-                auto* entry = new juce::DynamicObject();
-                entry->setProperty("v", download.version);
-                entry->setProperty("h", item.hash);
-                result.state.getDynamicObject()->setProperty(item.key(), juce::var(entry));
-            }
+            if (item.kind == download.kind && item.name == download.name)
+                result.state.getDynamicObject()->setProperty(item.key(),
+                                                             syncStateEntry(download.version, item.hash));
     }
 }
 

@@ -19,13 +19,6 @@ juce::String itemPath(const juce::String& kind, const juce::String& name) {
     return "/api/v1/sync/" + kind + "/" + juce::URL::addEscapeChars(name, false);
 }
 
-juce::var stateEntry(int version, const juce::String& hash) {
-    auto* entry = new juce::DynamicObject();
-    entry->setProperty("v", version);
-    entry->setProperty("h", hash);
-    return juce::var(entry);
-}
-
 // One run: the items, the state being edited, and the tallies.
 class SyncRunner {
   public:
@@ -90,7 +83,7 @@ class SyncRunner {
         const std::optional<juce::var> fetched = fetch(server.kind, server.name);
         if (!fetched) return;
         if (syncHash(*fetched) == item.hash) {
-            state().setProperty(item.key(), stateEntry(server.version, item.hash));
+            state().setProperty(item.key(), syncStateEntry(server.version, item.hash));
             return;
         }
         ++result_.conflicts;
@@ -144,7 +137,8 @@ class SyncRunner {
         const HttpResponse answer = request_("PUT", itemPath(item.kind, item.name), juce::var(body));
         if (answer.status == 409) return;  // the service moved on: the next run decides
         if (!answer.succeeded()) return fail(answer);
-        state().setProperty(item.key(), stateEntry(static_cast<int>(answer.json.getProperty("version", 0)), item.hash));
+        const int version = static_cast<int>(answer.json.getProperty("version", 0));
+        state().setProperty(item.key(), syncStateEntry(version, item.hash));
         ++result_.uploaded;
     }
 
@@ -163,6 +157,13 @@ class SyncRunner {
 };
 
 }  // namespace
+
+juce::var syncStateEntry(int version, const juce::String& hash) {
+    auto* entry = new juce::DynamicObject();
+    entry->setProperty("v", version);
+    entry->setProperty("h", hash);
+    return juce::var(entry);
+}
 
 SyncResult runSync(const std::vector<SyncItem>& items, juce::var state, const juce::String& deviceName,
                    const SyncRequest& request) {

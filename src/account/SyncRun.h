@@ -20,6 +20,10 @@ struct SyncResult {
     juce::var state;  // the agreed versions and hashes after the run
 };
 
+// One entry of the sync state: the version agreed with the service and the
+// item's hash at that time.
+juce::var syncStateEntry(int version, const juce::String& hash);
+
 // An authorised request to the service: method, path below the base address, body.
 using SyncRequest = std::function<HttpResponse(const juce::String&, const juce::String&, const juce::var&)>;
 
