@@ -1,30 +1,38 @@
 // Audio files as the command-line tool reads them for render, export and
-// calibrate. The framework picks the reader by the file's extension, so the
-// first byte chooses one.
+// calibrate. Every reader gets a try whatever the name says; the first byte
+// picks the name, which decides the order.
 #include "cli/AudioFiles.h"
 #include "fuzz/FuzzSupport.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <cstring>
+#include <vector>
+
 namespace {
 
-struct Kind {
-    const char* name;
-    bool uncompressed;
-};
+bool startsWith(const std::vector<uint8_t>& bytes, const char* magic) {
+    const size_t length = std::strlen(magic);
+    return bytes.size() >= length && std::memcmp(bytes.data(), magic, length) == 0;
+}
+
+// WAV and AIFF hold each sample in at least one byte.
+bool isUncompressed(const std::vector<uint8_t>& bytes) {
+    return startsWith(bytes, "RIFF") || startsWith(bytes, "RF64") || startsWith(bytes, "FORM");
+}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const Kind kKinds[] = {{"input.wav", true}, {"input.aiff", true}, {"input.flac", false}, {"input.ogg", false}};
+    static const char* const kNames[] = {"input.wav", "input.aiff", "input.flac", "input.ogg"};
     FuzzedDataProvider input(data, size);
-    const Kind kind = input.PickValueInArray(kKinds);
+    const char* name = input.PickValueInArray(kNames);
     const int channelChoice = input.ConsumeIntegralInRange(0, 2);
     const auto bytes = input.ConsumeRemainingBytes<uint8_t>();
     const auto recording =
-        vmp::cli::readMonoRecording(vmp::fuzz::inputFile(kind.name, bytes.data(), bytes.size()), channelChoice);
+        vmp::cli::readMonoRecording(vmp::fuzz::inputFile(name, bytes.data(), bytes.size()), channelChoice);
     // An uncompressed file yields no more samples than its bytes hold: the
     // rest of a promised length is never made up.
-    if (recording && kind.uncompressed && recording->samples.size() > bytes.size()) __builtin_trap();
+    if (recording && isUncompressed(bytes) && recording->samples.size() > bytes.size()) __builtin_trap();
     return 0;
 }

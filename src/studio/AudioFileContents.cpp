@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <limits>
 #include <memory>
+#include <new>
 
 namespace vmp {
 namespace {
@@ -18,14 +19,21 @@ class ShortReadWatch : public juce::InputStream {
     int read(void* destination, int bytes) override {
         const int got = source_->read(destination, bytes);
         if (got < bytes) shortRead = true;
+        if (got == 0 && bytes > 0) askedPastEnd = true;
         return got;
     }
+    // FLAC's decoder asks this before each read it needs, instead of reading nothing.
+    bool isExhausted() override {
+        const bool exhausted = source_->isExhausted();
+        if (exhausted) askedPastEnd = true;
+        return exhausted;
+    }
     juce::int64 getTotalLength() override { return source_->getTotalLength(); }
-    bool isExhausted() override { return source_->isExhausted(); }
     juce::int64 getPosition() override { return source_->getPosition(); }
     bool setPosition(juce::int64 position) override { return source_->setPosition(position); }
 
     bool shortRead = false;
+    bool askedPastEnd = false;  // a read wanted more than the file holds
 
   private:
     std::unique_ptr<juce::InputStream> source_;
@@ -56,6 +64,39 @@ juce::int64 framesReallyPresent(juce::AudioFormatReader& reader, ShortReadWatch&
     return present;
 }
 
+// A compressed reader trusts its header's length: past the real end of the
+// data it fills with silence or, once it seeks there, with frames decoded
+// again from elsewhere. Its decoder asks for bytes past the end of the file
+// only when everything before has been decoded, and the framework's readers
+// decode no further ahead than the piece asked for (FLAC by frame, Ogg in
+// runs of 4096 that pieces of a multiple of it hold whole), so the piece
+// where that happens holds the real end. Reading piece by piece also keeps a
+// header that promises billions of frames from allocating them.
+constexpr int kPieceFrames = 2 * 4096;
+
+juce::int64 readCompressed(juce::AudioFormatReader& reader, ShortReadWatch& watch, juce::int64 length,
+                           juce::AudioBuffer<float>& channels, bool& truncated) {
+    juce::int64 read = 0;
+    watch.askedPastEnd = false;
+    while (read < length) {
+        const int piece = static_cast<int>(std::min<juce::int64>(kPieceFrames, length - read));
+        if (read + piece > channels.getNumSamples())
+            channels.setSize(channels.getNumChannels(),
+                             static_cast<int>(std::min(length, std::max<juce::int64>(read + piece, 2 * read))), true,
+                             false, true);
+        reader.read(&channels, static_cast<int>(read), piece, read, true, channels.getNumChannels() > 1);
+        const juce::int64 pieceStart = read;
+        read += piece;
+        if (!watch.askedPastEnd) continue;
+        truncated = read < length;
+        // The reader's silence after the last sound of a broken file cannot
+        // be told from the file's own; either way nothing real follows.
+        while (truncated && read > pieceStart && channels.getMagnitude(static_cast<int>(read) - 1, 1) == 0.0f) --read;
+        break;
+    }
+    return read;
+}
+
 }  // namespace
 
 AudioFileContents readAudioFile(const juce::File& file, int maxChannels) {
@@ -76,14 +117,23 @@ AudioFileContents readAudioFile(const juce::File& file, int maxChannels) {
     if (reader->numChannels == 0) return contents;
 
     juce::int64 length = std::clamp<juce::int64>(reader->lengthInSamples, 0, std::numeric_limits<int>::max());
-    if (isUncompressed(*reader)) {
-        const juce::int64 present = framesReallyPresent(*reader, *watch, length);
-        contents.truncated = present < length;
-        length = present;
-    }
     const int channels = std::min(static_cast<int>(reader->numChannels), maxChannels);
-    contents.channels.setSize(channels, static_cast<int>(length));
-    reader->read(&contents.channels, 0, static_cast<int>(length), 0, true, channels > 1);
+    try {
+        if (isUncompressed(*reader)) {
+            const juce::int64 present = framesReallyPresent(*reader, *watch, length);
+            contents.truncated = present < length;
+            length = present;
+            contents.channels.setSize(channels, static_cast<int>(length));
+            reader->read(&contents.channels, 0, static_cast<int>(length), 0, true, channels > 1);
+        } else {
+            contents.channels.setSize(channels, 0);
+            length = readCompressed(*reader, *watch, length, contents.channels, contents.truncated);
+            contents.channels.setSize(channels, static_cast<int>(length), true, false, false);
+        }
+    } catch (const std::bad_alloc&) {
+        // More audio than this machine can hold: treated as unreadable.
+        return {};
+    }
     contents.sampleRate = reader->sampleRate;
     return contents;
 }

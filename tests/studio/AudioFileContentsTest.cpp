@@ -4,6 +4,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -75,25 +76,84 @@ TEST_F(AudioFileContentsTest, AWavCutShortKeepsOnlyTheFramesReallyThere) {
     }
 }
 
-TEST_F(AudioFileContentsTest, CompleteFlacAndUnreadableFilesAreNeitherCutNorInvented) {
-    const auto samples = counting(48000);
-    const auto flac = folder_.getChildFile("take.flac");
-    {
-        juce::FlacAudioFormat format;
-        std::unique_ptr<juce::AudioFormatWriter> writer(
-            format.createWriterFor(flac.createOutputStream().release(), kRate, 1, 24, {}, 0));
-        ASSERT_NE(writer, nullptr);
-        const float* channels[] = {samples.data()};
-        ASSERT_TRUE(writer->writeFromFloatArrays(channels, 1, static_cast<int>(samples.size())));
-    }
-    const AudioFileContents read = readAudioFile(flac, 2);
-    EXPECT_FALSE(read.truncated);
-    EXPECT_EQ(read.channels.getNumSamples(), 48000);
+// A second of counting samples, then a second of digital silence: the end of
+// a compressed file that really is silent must survive.
+std::vector<float> soundThenSilence() {
+    auto samples = counting(48000);
+    samples.resize(96000, 0.0f);
+    return samples;
+}
 
+void writeCompressed(juce::AudioFormat& format, const juce::File& file, const std::vector<float>& samples) {
+    ASSERT_TRUE(file.deleteFile());  // an output stream would append
+    std::unique_ptr<juce::AudioFormatWriter> writer(format.createWriterFor(
+        file.createOutputStream().release(), kRate, 1, 24, {}, format.getQualityOptions().size() - 1));
+    ASSERT_NE(writer, nullptr);
+    const float* channels[] = {samples.data()};
+    ASSERT_TRUE(writer->writeFromFloatArrays(channels, 1, static_cast<int>(samples.size())));
+}
+
+// The 36-bit total sample count ends the first 64-bit word after STREAMINFO's
+// block sizes and frame sizes.
+void promiseFlacFrames(const juce::File& flac, juce::uint64 frames) {
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE(flac.loadFileAsData(bytes));
+    ASSERT_GT(bytes.getSize(), 26u);
+    auto* data = static_cast<juce::uint8*>(bytes.getData());
+    juce::uint64 word = 0;
+    for (int i = 18; i < 26; ++i) word = (word << 8) | data[i];
+    word = (word & ~((juce::uint64(1) << 36) - 1)) | frames;
+    for (int i = 25; i >= 18; --i, word >>= 8) data[i] = static_cast<juce::uint8>(word & 0xff);
+    ASSERT_TRUE(flac.replaceWithData(bytes.getData(), bytes.getSize()));
+}
+
+TEST_F(AudioFileContentsTest, CompressedFilesKeepTheirRealEndAndNeverInventTheRest) {
+    const auto samples = soundThenSilence();
+    const int whole = static_cast<int>(samples.size());
+    juce::FlacAudioFormat flacFormat;
+    juce::OggVorbisAudioFormat oggFormat;
+    struct Case {
+        const char* name;
+        juce::AudioFormat* format;
+        const char* file;
+        std::function<void(const juce::File&)> damage;
+        int minFrames, maxFrames;  // of the 96000 written
+        bool truncated;
+    };
+    const Case cases[] = {
+        {"complete FLAC ending in silence", &flacFormat, "take.flac", nullptr, whole, whole, false},
+        {"complete Ogg ending in silence", &oggFormat, "take.ogg", nullptr, whole, whole, false},
+        // Once found by fuzzing: the framework allocated all promised frames.
+        {"FLAC promising 68 billion frames", &flacFormat, "take.flac",
+         [](const juce::File& f) { promiseFlacFrames(f, (juce::uint64(1) << 36) - 1); }, whole - 8192, whole, true},
+        {"FLAC promising an hour", &flacFormat, "take.flac",
+         [](const juce::File& f) { promiseFlacFrames(f, 3600 * 48000); }, whole - 8192, whole, true},
+        {"FLAC cut after half its bytes", &flacFormat, "take.flac",
+         [](const juce::File& f) { cutTo(f, f.getSize() / 2); }, 1000, 48000, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto file = folder_.getChildFile(c.file);
+        writeCompressed(*c.format, file, samples);
+        if (c.damage) c.damage(file);
+        const AudioFileContents contents = readAudioFile(file, 2);
+        EXPECT_EQ(contents.truncated, c.truncated);
+        ASSERT_EQ(contents.channels.getNumChannels(), 1);
+        const int frames = contents.channels.getNumSamples();
+        EXPECT_GE(frames, c.minFrames);
+        EXPECT_LE(frames, c.maxFrames);
+        EXPECT_EQ(contents.sampleRate, kRate);
+        if (c.format != &flacFormat) continue;
+        // Lossless: every frame kept is the one written (24-bit steps).
+        const float* read = contents.channels.getReadPointer(0);
+        for (int i = 0; i < std::min(frames, whole); ++i) ASSERT_NEAR(read[i], samples[static_cast<size_t>(i)], 1e-6f) << i;
+    }
+}
+
+TEST_F(AudioFileContentsTest, UnreadableFilesGiveNoChannels) {
     const auto text = folder_.getChildFile("notes.wav");
     ASSERT_TRUE(text.replaceWithText("not audio"));
-    const AudioFileContents none = readAudioFile(text, 2);
-    EXPECT_EQ(none.channels.getNumChannels(), 0);
+    EXPECT_EQ(readAudioFile(text, 2).channels.getNumChannels(), 0);
     EXPECT_EQ(readAudioFile(folder_.getChildFile("missing.wav"), 2).channels.getNumChannels(), 0);
 }
 
