@@ -5,6 +5,7 @@
 #include "platform/DataProtection.h"
 #include "platform/DesktopShell.h"
 #include "platform/ReplaceFile.h"
+#include "presets/JsonText.h"
 #include "state/ApplicationVersion.h"
 #include "state/CallListeners.h"
 
@@ -94,7 +95,7 @@ void AccountManager::loadTokenFile() {
     if (!tokenFile_.loadFileAsData(sealed)) return;
     const auto plain = unprotectForUser(sealed);
     if (!plain) return;
-    const juce::var json = juce::JSON::parse(plain->toString());
+    const juce::var json = parseJson(plain->toString());
     const std::lock_guard lock(tokenLock_);
     refreshToken_ = json.getProperty("refresh_token", {}).toString();
     email_ = json.getProperty("email", {}).toString();

@@ -3,6 +3,7 @@
 #include "account/ServiceClient.h"
 #include "i18n/Utf8.h"
 #include "platform/ReplaceFile.h"
+#include "presets/JsonText.h"
 #include "state/AppState.h"
 
 namespace vmp {
@@ -72,8 +73,8 @@ void CloudSync::syncNow(std::function<void(const juce::String&)> completion) {
 // A state of another account, or none readable, counts as empty: the first
 // run then compares contents instead of overwriting.
 juce::var CloudSync::loadState() const {
-    juce::var state;
-    if (!juce::JSON::parse(stateFile_.loadFileAsString(), state).wasOk() || !state.isObject() ||
+    const juce::var state = parseJson(stateFile_.loadFileAsString());
+    if (!state.isObject() ||
         state.getProperty("account", {}).toString() != account_.email())
         return juce::var(new juce::DynamicObject());
     return state;

@@ -61,7 +61,7 @@ HttpResponse performRequest(const juce::String& method, const juce::String& url,
     response.status = stream.getStatusCode();
     if (response.status == 0) return {0, {}, "Verbindung fehlgeschlagen"};
     const juce::String text = stream.readEntireStreamAsString();
-    if (text.isNotEmpty()) juce::JSON::parse(text, response.json);
+    if (text.isNotEmpty()) response.json = parseJson(text);
     return response;
 }
 

@@ -1,6 +1,7 @@
 #include "account/SyncItems.h"
 
 #include "account/ServiceClient.h"
+#include "presets/JsonText.h"
 #include "presets/PresetStore.h"
 #include "state/AppState.h"
 
@@ -13,11 +14,6 @@ namespace {
 
 constexpr int kMaxNameLength = 120;
 constexpr const char* kProfilePrefix = "profile_";
-
-juce::var parseJson(const juce::String& text) {
-    juce::var value;
-    return juce::JSON::parse(text, value).wasOk() ? value : juce::var();
-}
 
 void addPresets(AppState& state, std::vector<SyncItem>& items) {
     for (const PresetInfo& preset : state.presetStore().listPresets()) {

@@ -1,6 +1,7 @@
 #include "account/UpdateManifest.h"
 
 #include "i18n/Utf8.h"
+#include "presets/JsonText.h"
 
 #include <sodium.h>
 
@@ -76,7 +77,7 @@ juce::String compiledUpdatePublicKey() {
 }
 
 UpdateManifest parseManifest(const juce::String& manifestText) {
-    const juce::var json = juce::JSON::parse(manifestText);
+    const juce::var json = parseJson(manifestText);
     if (!json.isObject()) return {};
     const auto text = [&](const char* key) { return json.getProperty(key, {}).toString(); };
     UpdateManifest manifest{text("product"),

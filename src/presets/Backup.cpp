@@ -1,5 +1,7 @@
 #include "presets/Backup.h"
 
+#include "presets/JsonText.h"
+
 namespace vmp {
 namespace {
 
@@ -17,7 +19,7 @@ juce::var settingsObject(const juce::PropertiesFile& settings) {
 juce::var userPresetsArray(const PresetStore& store) {
     juce::Array<juce::var> presets;
     for (const PresetInfo& preset : store.listPresets())
-        if (!preset.isFactory) presets.add(juce::JSON::parse(preset.file.loadFileAsString()));
+        if (!preset.isFactory) presets.add(parseJson(preset.file.loadFileAsString()));
     return presets;
 }
 
@@ -53,7 +55,7 @@ juce::String writeBackup(const juce::PropertiesFile& settings, const PresetStore
 }
 
 juce::String restoreBackup(juce::PropertiesFile& settings, const PresetStore& store, const juce::File& file) {
-    const juce::var backup = juce::JSON::parse(file.loadFileAsString());
+    const juce::var backup = parseJson(file.loadFileAsString());
     if (backup.getDynamicObject() == nullptr || backup["format"].toString() != kBackupFormat)
         return juce::String::fromUTF8("Keine gültige Sicherungsdatei.");
     restoreSettings(settings, backup["settings"]);

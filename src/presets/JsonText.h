@@ -13,4 +13,9 @@ inline juce::String oneLineJson(const juce::var& value) {
     return juce::JSON::toString(value, true, kJsonMaxDecimals);
 }
 
+// Every JSON text from outside (files, settings, codes, the service) is read
+// here: a void var when it is no JSON or holds a number with more digits
+// than the framework reads correctly. Any thread.
+juce::var parseJson(const juce::String& text);
+
 }  // namespace vmp

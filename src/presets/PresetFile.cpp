@@ -1,5 +1,7 @@
 #include "presets/PresetFile.h"
 
+#include "presets/JsonText.h"
+
 namespace vmp {
 
 ChainParams chainParamsFromJson(const juce::var& params) {
@@ -16,7 +18,7 @@ ChainParams chainParamsFromJson(const juce::var& params) {
 
 std::optional<PresetFileContents> readPresetFile(const juce::File& file) {
     if (!file.existsAsFile()) return std::nullopt;
-    const juce::var parsed = juce::JSON::parse(file.loadFileAsString());
+    const juce::var parsed = parseJson(file.loadFileAsString());
     if (parsed.getDynamicObject() == nullptr) return std::nullopt;
     return PresetFileContents{parsed["name"].toString(), parsed["description"].toString(),
                               chainParamsFromJson(parsed["params"])};

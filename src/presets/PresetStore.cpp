@@ -97,7 +97,7 @@ void PresetStore::deleteUserPreset(const PresetInfo& preset) const {
 }
 
 juce::Result PresetStore::importPresetFile(const juce::File& file) const {
-    const juce::var object = juce::JSON::parse(file.loadFileAsString());
+    const juce::var object = parseJson(file.loadFileAsString());
     auto* properties = object.getDynamicObject();
     if (properties == nullptr || !object["format"].isString() || object["format"].toString() != kFormat)
         return juce::Result::fail(text("Keine gültige Velmora-Pro-Presetdatei."));

@@ -66,7 +66,7 @@ juce::var parsePayload(const juce::String& base64) {
     if (!juce::Base64::convertFromBase64(compressed, base64) || compressed.getDataSize() == 0) return {};
     const auto payload = decompress(compressed.getMemoryBlock());
     if (!payload) return {};
-    const juce::var root = juce::JSON::parse(payload->toString());
+    const juce::var root = parseJson(payload->toString());
     if (root.getDynamicObject() == nullptr || root["p"].getDynamicObject() == nullptr) return {};
     return root;
 }

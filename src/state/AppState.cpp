@@ -80,7 +80,7 @@ AppState::~AppState() {
 }
 
 void AppState::readSavedState() {
-    const juce::var state = juce::JSON::parse(settings_->getValue("state"));
+    const juce::var state = parseJson(settings_->getValue("state"));
     if (state.getDynamicObject() != nullptr) readSetting(state);
 }
 
@@ -196,7 +196,7 @@ void AppState::saveState() {
 }
 
 bool AppState::loadMicProfile(const juce::String& micName) {
-    const juce::var profile = juce::JSON::parse(settings_->getValue(micProfileKey(micName)));
+    const juce::var profile = parseJson(settings_->getValue(micProfileKey(micName)));
     if (profile.getDynamicObject() == nullptr) return false;
     readSetting(profile);
     noiseFloorDb_ = static_cast<float>(static_cast<double>(profile["noiseFloor"]));

@@ -1,13 +1,14 @@
 // AppState: presets that follow the running programs.
 #include "engine/AudioEngine.h"
 #include "platform/RunningPrograms.h"
+#include "presets/JsonText.h"
 #include "state/AppState.h"
 
 namespace vmp {
 
 std::vector<AppRule> AppState::loadAppRules() const {
     std::vector<AppRule> rules;
-    const juce::var parsed = juce::JSON::parse(settings_->getValue("appRules"));
+    const juce::var parsed = parseJson(settings_->getValue("appRules"));
     if (const auto* array = parsed.getArray())
         for (const auto& element : *array)
             rules.push_back({static_cast<bool>(element.getProperty("enabled", true)),

@@ -1,0 +1,55 @@
+#include "presets/JsonText.h"
+
+namespace vmp {
+namespace {
+
+// The framework's reader gathers a number's integer part in 64 bits and its
+// exponent in an int, without a bound: longer ones overflow (undefined; in
+// practice a wrong value). No number the program reads needs that many digits.
+constexpr int kMaxIntegerDigits = 18;
+constexpr int kMaxExponentDigits = 9;
+
+enum class NumberPart { integer, fraction, exponent };
+
+bool hasNumberTooLongToRead(const juce::String& text) {
+    bool inString = false;
+    NumberPart part = NumberPart::integer;
+    int digits = 0;
+    for (auto next = text.getCharPointer(); !next.isEmpty();) {
+        const juce::juce_wchar c = next.getAndAdvance();
+        if (inString) {
+            if (c == '\\' && !next.isEmpty())
+                ++next;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        if (juce::CharacterFunctions::isDigit(c)) {
+            // Leading zeros of an exponent add nothing to it.
+            if (part == NumberPart::exponent && digits == 0 && c == '0') continue;
+            ++digits;
+            if ((part == NumberPart::integer && digits > kMaxIntegerDigits) ||
+                (part == NumberPart::exponent && digits > kMaxExponentDigits))
+                return true;
+            continue;
+        }
+        const bool exponentSign = part == NumberPart::exponent && digits == 0 && (c == '+' || c == '-');
+        if (exponentSign) continue;
+        digits = 0;
+        part = c == '.'                 ? NumberPart::fraction
+               : (c == 'e' || c == 'E') ? NumberPart::exponent
+                                        : NumberPart::integer;
+        inString = c == '"';
+    }
+    return false;
+}
+
+}  // namespace
+
+juce::var parseJson(const juce::String& text) {
+    if (hasNumberTooLongToRead(text)) return {};
+    juce::var value;
+    return juce::JSON::parse(text, value).wasOk() ? value : juce::var();
+}
+
+}  // namespace vmp

@@ -1,0 +1,45 @@
+#include "presets/JsonText.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace vmp {
+namespace {
+
+// The framework's reader would overflow on the refused ones (found by
+// fuzzing update manifests): a wrong number, read silently.
+TEST(ParseJson, RefusesNumbersTooLongForTheReaderAndKeepsEverythingElse) {
+    struct Case {
+        const char* text;
+        bool read;
+        double value;  // of "n" when read
+    };
+    const Case cases[] = {
+        {R"({"n": 123456789012345678})", true, 123456789012345678.0},
+        {R"({"n": 1234567890123456789})", false, 0},
+        {R"({"n": -11111111111111111111111111})", false, 0},
+        {R"({"n": 11111111111111111111.5})", false, 0},
+        {R"({"n": 1.5e123456789})", true, std::numeric_limits<double>::infinity()},
+        {R"({"n": 1e1111111111})", false, 0},
+        {R"({"n": 1E-00000000000000000005})", true, 1e-5},
+        {R"({"n": 2e+1234567890})", false, 0},
+        {R"({"n": 0.1234567890123456789012345})", true, 0.1234567890123456789012345},
+        {R"({"s": "12345678901234567890123e1234567890", "n": 7})", true, 7.0},
+        {R"({"s": "a \" 12345678901234567890123", "n": 8})", true, 8.0},
+        {R"({"n": 5, "s": "\\", "m": 12345678901234567890})", false, 0},
+        {R"({"n": )", false, 0},
+        {"", false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const juce::var parsed = parseJson(c.text);
+        ASSERT_EQ(parsed.isObject(), c.read);
+        if (c.read) {
+            EXPECT_EQ(static_cast<double>(parsed["n"]), c.value);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vmp
