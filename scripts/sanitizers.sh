@@ -1,24 +1,35 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer programs under AddressSanitizer and
-# UndefinedBehaviorSanitizer in their own tree (build-fuzz, clang) and runs
-# each for a bounded time from its seed corpus in fuzz/corpus. Fails on any
-# finding; the input that found it is kept in build-fuzz/findings.
-# Usage: scripts/fuzz.sh [seconds per fuzzer, default 30]
+# The sanitizer tree (build-fuzz, clang, everything under AddressSanitizer and
+# UndefinedBehaviorSanitizer): first the unit tests of the parts that read
+# files and texts from outside, then each libFuzzer program for a bounded time
+# from its seed corpus in fuzz/corpus. Fails on any error or finding; a
+# fuzzer's input that found something is kept in build-fuzz/findings.
+# Usage: scripts/sanitizers.sh [seconds per fuzzer, default 30]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-30}"
 root="$(pwd)"
+test_programs=(chain_tests app_tests state_tests studio_tests calibration_tests i18n_tests)
 
+# -O1 and line tables only: sanitizer reports keep their lines, and the tree
+# builds in a good part less time than with full optimisation and debug data.
 if [ ! -f build-fuzz/CMakeCache.txt ]; then
-  CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVMP_FUZZ=ON
+  CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVMP_FUZZ=ON \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG"
 fi
-cmake --build build-fuzz --target vmp_fuzzers --parallel "$(nproc)"
+cmake --build build-fuzz --target vmp_fuzzers "${test_programs[@]}" --parallel "$(nproc)"
+
+status=0
+labels="^($(IFS='|'; echo "${test_programs[*]}"))\$"
+echo "== unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" \
+UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
+  ctest --test-dir build-fuzz -L "$labels" --output-on-failure --parallel "$(nproc)" --timeout 600 || status=1
 
 findings="$root/build-fuzz/findings"
 rm -rf "$findings"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-status=0
 for fuzzer in build-fuzz/fuzzers/*Fuzzer; do
   name="$(basename "$fuzzer")"
   run="$work/$name"
