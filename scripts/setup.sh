@@ -13,6 +13,8 @@ packages=(
   clang libclang-rt-14-dev
   libpulse-dev libjack-jackd2-dev libasound2-dev
   pulseaudio pulseaudio-utils sox
+  # The engine and device tests run a second time on a throw-away PipeWire server.
+  pipewire pipewire-pulse wireplumber
   ffmpeg bc
   libmp3lame-dev espeak-ng
   g++-mingw-w64-x86-64 mingw-w64-x86-64-dev libz-mingw-w64-dev autoconf automake libtool

@@ -407,9 +407,16 @@ class EngineRecordingOnServer : public EngineRecording {
 
 test::PulseAudioServer* EngineRecordingOnServer::server_ = nullptr;
 
+// A click a few samples wide, peaking at `at`: a server that resamples on the
+// way (PipeWire runs its graph at 48000 Hz) smears a single-sample click and
+// lowers its peak, but keeps this one's.
 bool writeClick(const juce::File& file, double rate, int at, float height) {
+    constexpr int kHalfWidth = 16;
     std::vector<float> samples(static_cast<size_t>(rate), 0.0f);
-    samples[static_cast<size_t>(at)] = height;
+    for (int i = -kHalfWidth + 1; i < kHalfWidth; ++i) {
+        const double hann = 0.5 + 0.5 * std::cos(juce::MathConstants<double>::pi * i / kHalfWidth);
+        samples[static_cast<size_t>(at + i)] = static_cast<float>(height * hann);
+    }
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatWriter> writer(
         wav.createWriterFor(file.createOutputStream().release(), rate, 1, 16, {}, 0));

@@ -110,7 +110,11 @@ TEST_F(PulseAudioEndpointsTest, CreatesTheVirtualCableOnceAsAnOrdinaryMicrophone
     EXPECT_EQ(microphone["description"].toString(), "Velmora Pro Microphone");
     EXPECT_EQ(microphone["properties"]["device.class"].toString(), "sound");
     EXPECT_EQ(microphone["properties"]["media.class"].toString(), "Audio/Source");
-    EXPECT_EQ(microphone["properties"]["device.master_device"].toString(), "velmora_cable.monitor");
+    EXPECT_EQ(countModulesMentioning(*server_, "master=velmora_cable.monitor"), 1);
+    // PipeWire keeps the master in the module's arguments only.
+    if (!server_->isPipeWire()) {
+        EXPECT_EQ(microphone["properties"]["device.master_device"].toString(), "velmora_cable.monitor");
+    }
     EXPECT_TRUE(microphone["sample_specification"].toString().contains("2ch 48000Hz"));
     const auto cableMonitor = findSource(*server_, "velmora_cable.monitor");
     EXPECT_EQ(cableMonitor["description"].toString(), "Monitor of Velmora Pro Virtual Cable");

@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <utility>
 
 #include "TemporaryPath.h"
@@ -33,14 +34,41 @@ PulseAudioServer::~PulseAudioServer() {
     folder_ = uniqueTemporaryPath("vmp-pulse");
     if (!folder_.createDirectory() || chmod(folder_.getFullPathName().toRawUTF8(), 0700) != 0)
         return ::testing::AssertionFailure() << "cannot create " << folder_.getFullPathName();
+    pointEnvironmentAtServer();
+    if (juce::SystemStats::getEnvironmentVariable("VMP_TEST_SOUND_SERVER", {}) == "pipewire") {
+        pipeWire_ = std::make_unique<PipeWireServer>();
+        if (auto started = pipeWire_->start(folder_); !started) return started;
+    } else if (auto started = startPulseAudio(); !started) {
+        return started;
+    }
+    const auto deadline = juce::Time::getMillisecondCounter() + kStartTimeoutMs;
+    while (!answers()) {
+        if (!running() || juce::Time::getMillisecondCounter() > deadline)
+            return ::testing::AssertionFailure() << "the server did not come up: " << logs();
+        juce::Thread::sleep(20);
+    }
+    // PipeWire's front end answers before WirePlumber has made its choices.
+    if (auto chosen = waitForDefault([](const juce::String& sink) { return !sink.startsWith("@"); }); !chosen)
+        return chosen;
+    for (const auto& sink : sinks)
+        if (auto loaded = load(sink.name, nullSink(sink), true); !loaded) return loaded;
+    for (const auto& source : sources)
+        if (auto loaded = load(source.name, nullSource(source), true); !loaded) return loaded;
+    // Devices only count as plugged in once WirePlumber has seen them.
+    if (sinks.empty()) return ::testing::AssertionSuccess();
+    return waitForDefault([&](const juce::String& sink) {
+        return std::any_of(sinks.begin(), sinks.end(),
+                           [&](const NullSink& ours) { return ours.name == sink; });
+    });
+}
+
+::testing::AssertionResult PulseAudioServer::startPulseAudio() {
     const auto script = folder_.getChildFile("server.pa");
     const auto socket = folder_.getChildFile("native").getFullPathName();
     if (!script.replaceWithText(
             "load-module module-native-protocol-unix auth-anonymous=1 socket=" + socket + "\n", false, false,
             "\n"))
         return ::testing::AssertionFailure() << "cannot write " << script.getFullPathName();
-
-    pointEnvironmentAtServer();
     const juce::StringArray command{"pulseaudio",
                                     "--daemonize=no",
                                     "--system=false",
@@ -52,23 +80,38 @@ PulseAudioServer::~PulseAudioServer() {
                                     "--use-pid-file=no"};
     if (!daemon_.start(command, folder_.getChildFile("server.log")))
         return ::testing::AssertionFailure() << "cannot start pulseaudio";
+    return ::testing::AssertionSuccess();
+}
+
+bool PulseAudioServer::running() {
+    return pipeWire_ != nullptr ? pipeWire_->exited().isEmpty() : daemon_.isRunning();
+}
+
+juce::String PulseAudioServer::logs() const {
+    juce::String text;
+    for (const auto& log : folder_.findChildFiles(juce::File::findFiles, false, "*.log"))
+        text << log.getFileName() << ":\n" << log.loadFileAsString() << "\n";
+    return text;
+}
+
+::testing::AssertionResult PulseAudioServer::waitForDefault(
+    const std::function<bool(const juce::String&)>& chosen) {
+    if (pipeWire_ == nullptr) return ::testing::AssertionSuccess();
     const auto deadline = juce::Time::getMillisecondCounter() + kStartTimeoutMs;
-    while (!answers()) {
-        if (!daemon_.isRunning() || juce::Time::getMillisecondCounter() > deadline)
+    juce::String sink;
+    while (!pactl({"get-default-sink"}, &sink) || !chosen(sink)) {
+        if (!running() || juce::Time::getMillisecondCounter() > deadline)
             return ::testing::AssertionFailure()
-                   << "pulseaudio did not come up: " << folder_.getChildFile("server.log").loadFileAsString();
+                   << "WirePlumber chose no default sink (" << sink << "): " << logs();
         juce::Thread::sleep(20);
     }
-    for (const auto& sink : sinks)
-        if (auto loaded = load(sink.name, nullSink(sink), true); !loaded) return loaded;
-    for (const auto& source : sources)
-        if (auto loaded = load(source.name, nullSource(source), true); !loaded) return loaded;
     return ::testing::AssertionSuccess();
 }
 
 void PulseAudioServer::stop() {
     if (folder_ == juce::File()) return;
     daemon_.terminate();
+    pipeWire_.reset();
     restoreEnvironment();
     startDevices_.clear();
     addedDevices_.clear();
@@ -79,10 +122,16 @@ void PulseAudioServer::stop() {
 PulseAudioServer::Device PulseAudioServer::nullSink(const NullSink& sink) {
     return {"module-null-sink",
             {"sink_name=" + sink.name, "rate=" + juce::String(sink.rate), "channels=2",
-             "sink_properties='device.description=\"" + sink.description + "\"'"}};
+             "sink_properties=\"device.description='" + sink.description + "'\""}};
 }
 
-PulseAudioServer::Device PulseAudioServer::nullSource(const NullSource& source) {
+PulseAudioServer::Device PulseAudioServer::nullSource(const NullSource& source) const {
+    // PipeWire's front end has no null source; its null sink can be one.
+    if (pipeWire_ != nullptr)
+        return {"module-null-sink",
+                {"media.class=Audio/Source/Virtual", "sink_name=" + source.name,
+                 "sink_properties=\"device.description='" + source.description + "'\"",
+                 "channels=" + juce::String(source.channels), "rate=48000"}};
     return {"module-null-source",
             {"source_name=" + source.name, "description='" + source.description + "'",
              "channels=" + juce::String(source.channels), "rate=48000"}};
@@ -201,11 +250,13 @@ std::unique_ptr<Subprocess> PulseAudioServer::startPlaying(const juce::File& wav
 std::unique_ptr<Subprocess> PulseAudioServer::startRecording(const juce::String& source,
                                                              const juce::File& wav) {
     auto recorder = std::make_unique<Subprocess>();
+    // The left channel alone: PipeWire mixes stereo into mono 3 dB louder than PulseAudio.
     const juce::StringArray command{"parecord",
                                     "-d",
                                     source,
                                     "--rate=48000",
                                     "--channels=1",
+                                    "--channel-map=front-left",
                                     "--format=float32le",
                                     "--latency-msec=20",
                                     "--file-format=wav",

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <vector>
 
+#include "PipeWireServer.h"
 #include "Subprocess.h"
 
 namespace vmp::test {
@@ -17,6 +19,8 @@ namespace vmp::test {
 // environment points every libpulse client (the code under test, pactl,
 // paplay, parecord) at it; stop() restores the environment and removes the
 // folder. Tests start and stop it on the test thread, typically once per suite.
+// With VMP_TEST_SOUND_SERVER=pipewire it is PipeWire's PulseAudio front end
+// instead, so the same tests cover both servers.
 class PulseAudioServer {
   public:
     struct NullSink {
@@ -59,10 +63,12 @@ class PulseAudioServer {
     ::testing::AssertionResult play(const juce::File& wav, const juce::String& sink);
     std::unique_ptr<Subprocess> startPlaying(const juce::File& wav, const juce::String& sink);
     // parecord of a source (e.g. "speakers.monitor") into a mono float WAV at
-    // 48000 Hz; terminating the process finishes the file.
+    // 48000 Hz, its left channel; terminating the process finishes the file.
     std::unique_ptr<Subprocess> startRecording(const juce::String& source, const juce::File& wav);
 
     juce::File getFolder() const { return folder_; }
+    // Whether this is PipeWire's front end (VMP_TEST_SOUND_SERVER=pipewire).
+    bool isPipeWire() const { return pipeWire_ != nullptr; }
 
   private:
     struct Device {
@@ -72,15 +78,21 @@ class PulseAudioServer {
     };
 
     static Device nullSink(const NullSink& sink);
-    static Device nullSource(const NullSource& source);
+    Device nullSource(const NullSource& source) const;
     ::testing::AssertionResult load(const juce::String& name, Device device, bool startSet);
     ::testing::AssertionResult unloadModule(int index);
     void pointEnvironmentAtServer();
     void restoreEnvironment();
     bool answers();
+    ::testing::AssertionResult startPulseAudio();
+    bool running();
+    juce::String logs() const;
+    // With PipeWire, waits until the default sink WirePlumber chose passes the check.
+    ::testing::AssertionResult waitForDefault(const std::function<bool(const juce::String&)>& chosen);
 
     juce::File folder_;
     Subprocess daemon_;
+    std::unique_ptr<PipeWireServer> pipeWire_;
     std::map<juce::String, Device> startDevices_;
     std::map<juce::String, Device> addedDevices_;
     std::map<juce::String, std::optional<juce::String>> savedEnvironment_;
