@@ -1,24 +1,26 @@
 // Audio files as the command-line tool reads them for render, export and
-// calibrate. Every reader gets a try whatever the name says; the first byte
-// picks the name, which decides the order.
+// calibrate. Every reader gets a try whatever the file's name says.
 #include "cli/AudioFiles.h"
 #include "fuzz/FuzzSupport.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
-#include <cstring>
-#include <vector>
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <memory>
 
 namespace {
 
-bool startsWith(const std::vector<uint8_t>& bytes, const char* magic) {
-    const size_t length = std::strlen(magic);
-    return bytes.size() >= length && std::memcmp(bytes.data(), magic, length) == 0;
-}
-
-// WAV and AIFF hold each sample in at least one byte.
-bool isUncompressed(const std::vector<uint8_t>& bytes) {
-    return startsWith(bytes, "RIFF") || startsWith(bytes, "RF64") || startsWith(bytes, "FORM");
+// WAV and AIFF, which hold each sample in at least one byte, get the first
+// try; a compressed stream may hide behind their magic words.
+bool readsAsUncompressed(const juce::File& file) {
+    juce::WavAudioFormat wav;
+    juce::AiffAudioFormat aiff;
+    for (juce::AudioFormat* format : {static_cast<juce::AudioFormat*>(&wav), static_cast<juce::AudioFormat*>(&aiff)}) {
+        if (std::unique_ptr<juce::AudioFormatReader>(format->createReaderFor(file.createInputStream().release(), true)))
+            return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -29,10 +31,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const char* name = input.PickValueInArray(kNames);
     const int channelChoice = input.ConsumeIntegralInRange(0, 2);
     const auto bytes = input.ConsumeRemainingBytes<uint8_t>();
-    const auto recording =
-        vmp::cli::readMonoRecording(vmp::fuzz::inputFile(name, bytes.data(), bytes.size()), channelChoice);
+    const juce::File file = vmp::fuzz::inputFile(name, bytes.data(), bytes.size());
+    const auto recording = vmp::cli::readMonoRecording(file, channelChoice);
     // An uncompressed file yields no more samples than its bytes hold: the
     // rest of a promised length is never made up.
-    if (recording && isUncompressed(bytes) && recording->samples.size() > bytes.size()) __builtin_trap();
+    if (recording && recording->samples.size() > bytes.size() && readsAsUncompressed(file)) __builtin_trap();
     return 0;
 }

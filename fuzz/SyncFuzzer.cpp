@@ -5,6 +5,7 @@
 #include "account/CloudSync.h"
 #include "account/SyncRun.h"
 #include "fuzz/FuzzSupport.h"
+#include "presets/JsonText.h"
 
 namespace {
 
@@ -24,9 +25,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::vector<vmp::SyncItem> items = localItems();
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     const auto split = std::min(bytes.find('\0'), bytes.size());
-    // As CloudSync reads its state file: anything that is not JSON starts afresh.
-    const juce::var state = juce::JSON::parse(vmp::fuzz::textOf(bytes.substr(0, split)));
-    const juce::var answer = juce::JSON::parse(vmp::fuzz::textOf(bytes.substr(std::min(split + 1, size))));
+    // As CloudSync reads its state file and the client the answers: anything
+    // that is not JSON starts afresh.
+    const juce::var state = vmp::parseJson(vmp::fuzz::textOf(bytes.substr(0, split)));
+    const juce::var answer = vmp::parseJson(vmp::fuzz::textOf(bytes.substr(std::min(split + 1, size))));
     const auto result = vmp::runSync(items, state, "Fuzz PC",
                                      [&](const juce::String&, const juce::String&, const juce::var&) {
                                          return vmp::HttpResponse{200, answer, {}};

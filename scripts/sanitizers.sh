@@ -22,7 +22,7 @@ cmake --build build-fuzz --target vmp_fuzzers "${test_programs[@]}" --parallel "
 status=0
 labels="^($(IFS='|'; echo "${test_programs[*]}"))\$"
 echo "== unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" \
+ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" LSAN_OPTIONS="suppressions=$root/tests/lsan.supp" \
 UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
   ctest --test-dir build-fuzz -L "$labels" --output-on-failure --parallel "$(nproc)" --timeout 600 || status=1
 

@@ -11,20 +11,23 @@ constexpr int kMaxExponentDigits = 9;
 
 enum class NumberPart { integer, fraction, exponent };
 
+// Follows the framework's reader closely enough to see every number as it
+// does: strings in double or single quotes with backslash escapes, and a
+// minus sign that takes whatever follows its blanks as the first digit.
 bool hasNumberTooLongToRead(const juce::String& text) {
-    bool inString = false;
+    juce::juce_wchar quote = 0;
     NumberPart part = NumberPart::integer;
     int digits = 0;
     for (auto next = text.getCharPointer(); !next.isEmpty();) {
         const juce::juce_wchar c = next.getAndAdvance();
-        if (inString) {
+        if (quote != 0) {
             if (c == '\\' && !next.isEmpty())
                 ++next;
-            else if (c == '"')
-                inString = false;
+            else if (c == quote)
+                quote = 0;
             continue;
         }
-        if (juce::CharacterFunctions::isDigit(c)) {
+        if (c >= '0' && c <= '9') {
             // Leading zeros of an exponent add nothing to it.
             if (part == NumberPart::exponent && digits == 0 && c == '0') continue;
             ++digits;
@@ -33,13 +36,18 @@ bool hasNumberTooLongToRead(const juce::String& text) {
                 return true;
             continue;
         }
-        const bool exponentSign = part == NumberPart::exponent && digits == 0 && (c == '+' || c == '-');
-        if (exponentSign) continue;
+        if (part == NumberPart::exponent && digits == 0 && (c == '+' || c == '-')) continue;
         digits = 0;
-        part = c == '.'                 ? NumberPart::fraction
-               : (c == 'e' || c == 'E') ? NumberPart::exponent
-                                        : NumberPart::integer;
-        inString = c == '"';
+        part = c == '.' ? NumberPart::fraction : (c == 'e' || c == 'E') ? NumberPart::exponent : NumberPart::integer;
+        if (c == '-') {
+            next = next.findEndOfWhitespace();
+            if (!next.isEmpty()) {
+                ++next;
+                digits = 1;
+            }
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        }
     }
     return false;
 }

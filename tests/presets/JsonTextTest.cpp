@@ -8,7 +8,7 @@ namespace vmp {
 namespace {
 
 // The framework's reader would overflow on the refused ones (found by
-// fuzzing update manifests): a wrong number, read silently.
+// fuzzing update manifests and sync states): a wrong number, read silently.
 TEST(ParseJson, RefusesNumbersTooLongForTheReaderAndKeepsEverythingElse) {
     struct Case {
         const char* text;
@@ -28,6 +28,10 @@ TEST(ParseJson, RefusesNumbersTooLongForTheReaderAndKeepsEverythingElse) {
         {R"({"s": "12345678901234567890123e1234567890", "n": 7})", true, 7.0},
         {R"({"s": "a \" 12345678901234567890123", "n": 8})", true, 8.0},
         {R"({"n": 5, "s": "\\", "m": 12345678901234567890})", false, 0},
+        {R"({"s": '12345678901234567890123', "n": 9})", true, 9.0},
+        {R"({"n": - 5})", true, -5.0},
+        // The framework takes whatever follows a minus as a digit, a quote too.
+        {R"({"n": -"11111111111111111111111"})", false, 0},
         {R"({"n": )", false, 0},
         {"", false, 0},
     };

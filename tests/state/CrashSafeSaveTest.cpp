@@ -46,6 +46,7 @@ TEST_F(CrashSafeSave, ABackupRestoreLeavesWholeSettingsAndPresetsAfterAKill) {
     ASSERT_TRUE(store.folder().createDirectory());
     juce::PropertiesFile settings(settingsFile(), AppState::settingsOptions());
     settings.setValue("theme", "dark");
+    ASSERT_TRUE(settings.save());  // the old version is on disk before the first kill
     ASSERT_TRUE(store.saveUserPreset("Warm", {}, defaultChainParams()).wasOk());
     const juce::File backup = folder_.getChildFile("backup.json");
     ASSERT_TRUE(writeBackup(settings, store, backup).isEmpty());
