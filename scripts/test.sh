@@ -7,6 +7,6 @@ cd "$(dirname "$0")/.."
 status=0
 ./scripts/build.sh
 ctest --test-dir build --output-on-failure --parallel "$(nproc)" --timeout 600 || status=$?
-./scripts/sanitizers.sh 30 || status=$?
+./scripts/sanitizers.sh 60 || status=$?
 ./scripts/test-windows.sh || status=$?
 exit "$status"

@@ -1,11 +1,8 @@
 #include "PipeWireServer.h"
 
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
-
-#include <algorithm>
 #include <utility>
+
+#include "UnixSocket.h"
 
 namespace vmp::test {
 namespace {
@@ -18,19 +15,6 @@ const std::pair<const char*, const char*> kNoHardware[] = {
     {"main.lua.d",
      "alsa_monitor.enabled = false\nv4l2_monitor.enabled = false\nlibcamera_monitor.enabled = false\n"},
     {"bluetooth.lua.d", "bluez_monitor.enabled = false\n"}};
-
-bool listens(const juce::File& socketFile) {
-    const auto path = socketFile.getFullPathName().toStdString();
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (path.size() >= sizeof(address.sun_path)) return false;
-    std::copy(path.begin(), path.end(), address.sun_path);
-    const int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const bool connected =
-        probe >= 0 && connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
-    if (probe >= 0) close(probe);
-    return connected;
-}
 
 }  // namespace
 
@@ -60,7 +44,7 @@ bool listens(const juce::File& socketFile) {
     const auto waitFor = [&](const juce::File& socket, Subprocess& server) {
         const auto deadline =
             juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(kStartTimeoutMs);
-        while (!listens(socket)) {
+        while (!listensOnUnixSocket(socket)) {
             if (!server.isRunning() || juce::Time::getMillisecondCounter() > deadline) return false;
             juce::Thread::sleep(5);
         }

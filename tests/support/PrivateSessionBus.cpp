@@ -1,10 +1,7 @@
 #include "PrivateSessionBus.h"
 
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
-
 #include "TemporaryPath.h"
+#include "UnixSocket.h"
 
 namespace vmp::test {
 namespace {
@@ -62,18 +59,8 @@ void PrivateSessionBus::stopDaemon() {
     daemon_.terminate();
 }
 
-// The socket file appears before the daemon listens on it.
 bool PrivateSessionBus::answers() const {
-    const auto path = folder_.getChildFile("bus").getFullPathName().toStdString();
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (path.size() >= sizeof(address.sun_path)) return false;
-    std::copy(path.begin(), path.end(), address.sun_path);
-    const int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const bool connected =
-        probe >= 0 && connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
-    if (probe >= 0) close(probe);
-    return connected;
+    return listensOnUnixSocket(folder_.getChildFile("bus"));
 }
 
 }  // namespace vmp::test
