@@ -18,11 +18,13 @@ bool hasNumberTooLongToRead(const juce::String& text) {
     juce::juce_wchar quote = 0;
     NumberPart part = NumberPart::integer;
     int digits = 0;
+    // getAndAdvance only: stepping with ++ over a cut multi-byte character
+    // would run past the end of the text.
     for (auto next = text.getCharPointer(); !next.isEmpty();) {
         const juce::juce_wchar c = next.getAndAdvance();
         if (quote != 0) {
             if (c == '\\' && !next.isEmpty())
-                ++next;
+                next.getAndAdvance();
             else if (c == quote)
                 quote = 0;
             continue;
@@ -42,7 +44,7 @@ bool hasNumberTooLongToRead(const juce::String& text) {
         if (c == '-') {
             next = next.findEndOfWhitespace();
             if (!next.isEmpty()) {
-                ++next;
+                next.getAndAdvance();
                 digits = 1;
             }
         } else if (c == '"' || c == '\'') {

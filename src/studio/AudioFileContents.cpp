@@ -73,6 +73,7 @@ juce::int64 framesReallyPresent(juce::AudioFormatReader& reader, ShortReadWatch&
 // where that happens holds the real end. Reading piece by piece also keeps a
 // header that promises billions of frames from allocating them.
 constexpr int kPieceFrames = 2 * 4096;
+constexpr unsigned int kMaxFileChannels = 65535;
 
 juce::int64 readCompressed(juce::AudioFormatReader& reader, ShortReadWatch& watch, juce::int64 length,
                            juce::AudioBuffer<float>& channels, bool& truncated) {
@@ -114,7 +115,9 @@ AudioFileContents readAudioFile(const juce::File& file, int maxChannels) {
     }
     if (reader == nullptr) return contents;
     static_cast<void>(ownedWatch.release());  // the reader owns its stream from here
-    if (reader->numChannels == 0) return contents;
+    // The framework reads the channel count as a signed 16-bit number, so a
+    // damaged header gives billions; no format holds more than this.
+    if (reader->numChannels == 0 || reader->numChannels > kMaxFileChannels) return contents;
 
     juce::int64 length = std::clamp<juce::int64>(reader->lengthInSamples, 0, std::numeric_limits<int>::max());
     const int channels = std::min(static_cast<int>(reader->numChannels), maxChannels);

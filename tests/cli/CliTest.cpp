@@ -43,6 +43,11 @@ ToolRun runTool(const juce::File& config, const juce::StringArray& args,
                 const juce::StringArray& environment = {}) {
     juce::StringArray command{"env", "-i", "HOME=" + config.getFullPathName(),
                               "XDG_CONFIG_HOME=" + config.getFullPathName()};
+    // A sanitizer build's settings (suppressions among them) reach the tool too.
+    for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"}) {
+        const juce::String value = juce::SystemStats::getEnvironmentVariable(name, {});
+        if (value.isNotEmpty()) command.add(juce::String(name) + "=" + value);
+    }
     command.addArray(environment);
     command.add(VMP_CLI_EXECUTABLE);
     command.addArray(args);

@@ -43,6 +43,10 @@ TEST(ParseJson, RefusesNumbersTooLongForTheReaderAndKeepsEverythingElse) {
             EXPECT_EQ(static_cast<double>(parsed["n"]), c.value);
         }
     }
+    // A cut multi-byte character after an escape or a minus at the very end
+    // (found by fuzzing share codes: the scan ran past the text).
+    for (const char* cut : {"{\"s\": \"\\\xf0", "{\"n\": -\xf0"})
+        EXPECT_FALSE(parseJson(juce::String::fromUTF8(cut)).isObject()) << cut;
 }
 
 }  // namespace

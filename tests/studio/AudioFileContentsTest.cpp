@@ -155,6 +155,22 @@ TEST_F(AudioFileContentsTest, UnreadableFilesGiveNoChannels) {
     ASSERT_TRUE(text.replaceWithText("not audio"));
     EXPECT_EQ(readAudioFile(text, 2).channels.getNumChannels(), 0);
     EXPECT_EQ(readAudioFile(folder_.getChildFile("missing.wav"), 2).channels.getNumChannels(), 0);
+
+    // Once found by fuzzing: 0x8001 channels, a negative count to the
+    // framework, made it allocate a buffer of a negative size.
+    const auto wav = folder_.getChildFile("channels.wav");
+    ASSERT_TRUE(test::writeMonoWav(wav, counting(100), kRate));
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE(wav.loadFileAsData(bytes));
+    const char* data = static_cast<const char*>(bytes.getData());
+    const char tag[] = "fmt ";
+    const char* format = std::search(data, data + bytes.getSize(), tag, tag + 4);
+    ASSERT_LT(format, data + bytes.getSize());
+    const size_t count = static_cast<size_t>(format - data) + 10;  // after the chunk's size and format tag
+    ASSERT_EQ(bytes[count], 1);
+    bytes[count + 1] = static_cast<char>(0x80);
+    ASSERT_TRUE(wav.replaceWithData(bytes.getData(), bytes.getSize()));
+    EXPECT_EQ(readAudioFile(wav, 2).channels.getNumChannels(), 0);
 }
 
 }  // namespace
