@@ -20,7 +20,7 @@ void addPresets(AppState& state, std::vector<SyncItem>& items) {
         if (preset.isFactory) continue;
         const juce::var data = parseJson(preset.file.loadFileAsString());
         const juce::String name = cleanSyncName(preset.name);
-        if (data.isObject() && name.isNotEmpty()) items.push_back(makeSyncItem("preset", name, data));
+        if (data.getDynamicObject() != nullptr && name.isNotEmpty()) items.push_back(makeSyncItem("preset", name, data));
     }
 }
 
@@ -31,7 +31,7 @@ void addProfiles(AppState& state, std::vector<SyncItem>& items) {
         if (!key.startsWith(kProfilePrefix)) continue;
         const juce::var data = parseJson(values[key]);
         const juce::String name = cleanSyncName(data.getProperty("mic", {}).toString());
-        if (data.isObject() && name.isNotEmpty()) items.push_back(makeSyncItem("profile", name, data));
+        if (data.getDynamicObject() != nullptr && name.isNotEmpty()) items.push_back(makeSyncItem("profile", name, data));
     }
 }
 
@@ -63,7 +63,7 @@ void applyAppRules(AppState& state, const juce::var& data) {
 }
 
 void applyInterfaceSettings(AppState& state, const juce::var& data) {
-    state.setUiMode(juce::jlimit(0, 2, static_cast<int>(data.getProperty("uiMode", 0))));
+    state.setUiMode(juce::jlimit(0, 2, jsonInt(data.getProperty("uiMode", 0), 0)));
     state.setMonitorVolume(static_cast<float>(static_cast<double>(data.getProperty("monitorVolume", 0.8))));
     state.setMonitorProcessed(static_cast<bool>(data.getProperty("monitorProcessed", true)));
     state.setCloseToTray(static_cast<bool>(data.getProperty("closeToTray", true)));

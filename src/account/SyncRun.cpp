@@ -24,7 +24,7 @@ class SyncRunner {
   public:
     SyncRunner(juce::var state, const juce::String& deviceName, const SyncRequest& request)
         : deviceName_(deviceName), request_(request) {
-        result_.state = state.isObject() ? state : juce::var(new juce::DynamicObject());
+        result_.state = state.getDynamicObject() != nullptr ? state : juce::var(new juce::DynamicObject());
     }
 
     SyncResult run(const std::vector<SyncItem>& items) {
@@ -53,7 +53,7 @@ class SyncRunner {
         if (const auto* list = json.getProperty("items", {}).getArray())
             for (const juce::var& item : *list)
                 items.push_back({item.getProperty("kind", {}).toString(), item.getProperty("name", {}).toString(),
-                                 static_cast<int>(item.getProperty("version", 0)),
+                                 jsonInt(item.getProperty("version", 0), 0),
                                  static_cast<bool>(item.getProperty("deleted", false))});
         return items;
     }
@@ -73,7 +73,7 @@ class SyncRunner {
             return;
         }
         const bool serverChanged =
-            !entry.isObject() || static_cast<int>(entry.getProperty("v", -1)) != server->version;
+            !entry.isObject() || jsonInt(entry.getProperty("v", -1), -1) != server->version;
         if (localChanged && serverChanged) return resolveBothChanged(item, *server);
         if (localChanged) return upload(item, server->version);
         if (serverChanged) download(*server);
@@ -94,7 +94,8 @@ class SyncRunner {
     // The service's side of a conflicting preset stays on this PC under a name
     // of its own; the next run uploads it as a new item.
     void keepCloudCopy(const SyncItem& item, const juce::var& fetched) {
-        const juce::var copy = fetched.isObject() ? fetched.clone() : juce::var(new juce::DynamicObject());
+        const juce::var copy =
+            fetched.getDynamicObject() != nullptr ? fetched.clone() : juce::var(new juce::DynamicObject());
         const juce::String name = cleanSyncName(fetched.getProperty("name", {}).toString()) + " (Cloud)";
         copy.getDynamicObject()->setProperty("name", name);
         result_.downloads.push_back({-1, copy, name, item.kind});
@@ -112,7 +113,7 @@ class SyncRunner {
         const juce::var entry = entryFor(key);
         if (server.deleted) {
             state().removeProperty(key);
-        } else if (entry.isObject() && static_cast<int>(entry.getProperty("v", -1)) == server.version) {
+        } else if (entry.isObject() && jsonInt(entry.getProperty("v", -1), -1) == server.version) {
             deleteOnService(server, key);
         } else {
             download(server);
@@ -137,7 +138,7 @@ class SyncRunner {
         const HttpResponse answer = request_("PUT", itemPath(item.kind, item.name), juce::var(body));
         if (answer.status == 409) return;  // the service moved on: the next run decides
         if (!answer.succeeded()) return fail(answer);
-        const int version = static_cast<int>(answer.json.getProperty("version", 0));
+        const int version = jsonInt(answer.json.getProperty("version", 0), 0);
         state().setProperty(item.key(), syncStateEntry(version, item.hash));
         ++result_.uploaded;
     }

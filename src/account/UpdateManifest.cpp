@@ -86,7 +86,7 @@ UpdateManifest parseManifest(const juce::String& manifestText) {
                             text("file"),
                             text("sha256"),
                             text("released"),
-                            static_cast<juce::int64>(json.getProperty("size", 0)),
+                            jsonInteger(json.getProperty("size", 0), 0),
                             {}};
     if (const auto* versions = json.getProperty("rollback_from", {}).getArray())
         for (const auto& version : *versions) manifest.rollbackFrom.add(version.toString());

@@ -1,5 +1,8 @@
 #include "presets/JsonText.h"
 
+#include <cmath>
+#include <limits>
+
 namespace vmp {
 namespace {
 
@@ -60,6 +63,20 @@ juce::var parseJson(const juce::String& text) {
     if (hasNumberTooLongToRead(text)) return {};
     juce::var value;
     return juce::JSON::parse(text, value).wasOk() ? value : juce::var();
+}
+
+juce::int64 jsonInteger(const juce::var& value, juce::int64 fallback) {
+    if (!value.isDouble()) return value.isVoid() ? fallback : static_cast<juce::int64>(value);
+    // 2^63 itself is out of range; every double below it converts.
+    constexpr double kLimit = 9223372036854775808.0;
+    const double number = static_cast<double>(value);
+    return std::isfinite(number) && number > -kLimit && number < kLimit ? static_cast<juce::int64>(number) : fallback;
+}
+
+int jsonInt(const juce::var& value, int fallback) {
+    const juce::int64 number = jsonInteger(value, fallback);
+    const bool fits = number >= std::numeric_limits<int>::min() && number <= std::numeric_limits<int>::max();
+    return fits ? static_cast<int>(number) : fallback;
 }
 
 }  // namespace vmp

@@ -18,4 +18,9 @@ inline juce::String oneLineJson(const juce::var& value) {
 // than the framework reads correctly. Any thread.
 juce::var parseJson(const juce::String& text);
 
+// A whole number read from outside JSON: a double out of range, NaN or an
+// infinity gives the fallback, where a plain conversion is undefined.
+juce::int64 jsonInteger(const juce::var& value, juce::int64 fallback);
+int jsonInt(const juce::var& value, int fallback);
+
 }  // namespace vmp

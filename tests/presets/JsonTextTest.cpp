@@ -49,5 +49,34 @@ TEST(ParseJson, RefusesNumbersTooLongForTheReaderAndKeepsEverythingElse) {
         EXPECT_FALSE(parseJson(juce::String::fromUTF8(cut)).isObject()) << cut;
 }
 
+TEST(JsonInteger, NumbersOutsideTheTypeGiveTheFallback) {
+    struct Case {
+        juce::var value;
+        juce::int64 asInt64;
+        int asInt;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double infinity = std::numeric_limits<double>::infinity();
+    const Case cases[] = {
+        {7, 7, 7},
+        {juce::int64(1) << 40, juce::int64(1) << 40, -5},
+        {12.9, 12, 12},
+        {-12.9, -12, -12},
+        {1e300, -5, -5},
+        {-1e19, -5, -5},
+        {9.2e18, juce::int64(9.2e18), -5},
+        {nan, -5, -5},
+        {infinity, -5, -5},
+        {-infinity, -5, -5},
+        {juce::var(), -5, -5},
+        {"42", 42, 42},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value.toString().toStdString());
+        EXPECT_EQ(jsonInteger(c.value, -5), c.asInt64);
+        EXPECT_EQ(jsonInt(c.value, -5), c.asInt);
+    }
+}
+
 }  // namespace
 }  // namespace vmp
