@@ -32,11 +32,17 @@ constexpr const char* kWatcherXml = R"xml(
 </node>)xml";
 
 // A command's standard output, or nothing when it failed.
+// Waits before reading, so a tool stuck on a busy display fails the check
+// instead of hanging the test; every output here fits a pipe's buffer.
 std::optional<juce::String> runCommand(const juce::StringArray& command, int timeoutMs = 10000) {
     juce::ChildProcess process;
     if (!process.start(command, juce::ChildProcess::wantStdOut)) return std::nullopt;
+    if (!process.waitForProcessToFinish(timeoutMs)) {
+        process.kill();
+        return std::nullopt;
+    }
     auto output = process.readAllProcessOutput();
-    if (!process.waitForProcessToFinish(timeoutMs) || process.getExitCode() != 0) return std::nullopt;
+    if (process.getExitCode() != 0) return std::nullopt;
     return output;
 }
 
