@@ -72,7 +72,8 @@ TEST(JsonInteger, NumbersOutsideTheTypeGiveTheFallback) {
         {"42", 42, 42},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.value.toString().toStdString());
+        // Not the value's text: the framework's for NaN is itself undefined.
+        SCOPED_TRACE(&c - cases);
         EXPECT_EQ(jsonInteger(c.value, -5), c.asInt64);
         EXPECT_EQ(jsonInt(c.value, -5), c.asInt);
     }
