@@ -13,14 +13,15 @@ namespace {
 
 // WAV and AIFF, which hold each sample in at least one byte, get the first
 // try; a compressed stream may hide behind their magic words.
+template <typename Format>
+bool opensAs(const juce::File& file) {
+    Format format;
+    return std::unique_ptr<juce::AudioFormatReader>(
+               format.createReaderFor(file.createInputStream().release(), true)) != nullptr;
+}
+
 bool readsAsUncompressed(const juce::File& file) {
-    juce::WavAudioFormat wav;
-    juce::AiffAudioFormat aiff;
-    for (juce::AudioFormat* format : {static_cast<juce::AudioFormat*>(&wav), static_cast<juce::AudioFormat*>(&aiff)}) {
-        if (std::unique_ptr<juce::AudioFormatReader>(format->createReaderFor(file.createInputStream().release(), true)))
-            return true;
-    }
-    return false;
+    return opensAs<juce::WavAudioFormat>(file) || opensAs<juce::AiffAudioFormat>(file);
 }
 
 }  // namespace

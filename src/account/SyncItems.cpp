@@ -20,7 +20,8 @@ void addPresets(AppState& state, std::vector<SyncItem>& items) {
         if (preset.isFactory) continue;
         const juce::var data = parseJson(preset.file.loadFileAsString());
         const juce::String name = cleanSyncName(preset.name);
-        if (data.getDynamicObject() != nullptr && name.isNotEmpty()) items.push_back(makeSyncItem("preset", name, data));
+        if (data.getDynamicObject() != nullptr && name.isNotEmpty())
+            items.push_back(makeSyncItem("preset", name, data));
     }
 }
 
@@ -31,7 +32,8 @@ void addProfiles(AppState& state, std::vector<SyncItem>& items) {
         if (!key.startsWith(kProfilePrefix)) continue;
         const juce::var data = parseJson(values[key]);
         const juce::String name = cleanSyncName(data.getProperty("mic", {}).toString());
-        if (data.getDynamicObject() != nullptr && name.isNotEmpty()) items.push_back(makeSyncItem("profile", name, data));
+        if (data.getDynamicObject() != nullptr && name.isNotEmpty())
+            items.push_back(makeSyncItem("profile", name, data));
     }
 }
 

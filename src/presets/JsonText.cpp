@@ -43,7 +43,9 @@ bool hasNumberTooLongToRead(const juce::String& text) {
         }
         if (part == NumberPart::exponent && digits == 0 && (c == '+' || c == '-')) continue;
         digits = 0;
-        part = c == '.' ? NumberPart::fraction : (c == 'e' || c == 'E') ? NumberPart::exponent : NumberPart::integer;
+        part = c == '.'                 ? NumberPart::fraction
+               : (c == 'e' || c == 'E') ? NumberPart::exponent
+                                        : NumberPart::integer;
         if (c == '-') {
             next = next.findEndOfWhitespace();
             if (!next.isEmpty()) {
@@ -70,7 +72,8 @@ juce::int64 jsonInteger(const juce::var& value, juce::int64 fallback) {
     // 2^63 itself is out of range; every double below it converts.
     constexpr double kLimit = 9223372036854775808.0;
     const double number = static_cast<double>(value);
-    return std::isfinite(number) && number > -kLimit && number < kLimit ? static_cast<juce::int64>(number) : fallback;
+    return std::isfinite(number) && number > -kLimit && number < kLimit ? static_cast<juce::int64>(number)
+                                                                        : fallback;
 }
 
 int jsonInt(const juce::var& value, int fallback) {

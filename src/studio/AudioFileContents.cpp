@@ -81,10 +81,11 @@ juce::int64 readCompressed(juce::AudioFormatReader& reader, ShortReadWatch& watc
     watch.askedPastEnd = false;
     while (read < length) {
         const int piece = static_cast<int>(std::min<juce::int64>(kPieceFrames, length - read));
-        if (read + piece > channels.getNumSamples())
-            channels.setSize(channels.getNumChannels(),
-                             static_cast<int>(std::min(length, std::max<juce::int64>(read + piece, 2 * read))), true,
-                             false, true);
+        if (read + piece > channels.getNumSamples()) {
+            // Doubling keeps the copies few; the caller trims to what was read.
+            const juce::int64 capacity = std::min(length, std::max<juce::int64>(read + piece, 2 * read));
+            channels.setSize(channels.getNumChannels(), static_cast<int>(capacity), true, false, true);
+        }
         reader.read(&channels, static_cast<int>(read), piece, read, true, channels.getNumChannels() > 1);
         const juce::int64 pieceStart = read;
         read += piece;
@@ -92,7 +93,10 @@ juce::int64 readCompressed(juce::AudioFormatReader& reader, ShortReadWatch& watc
         truncated = read < length;
         // The reader's silence after the last sound of a broken file cannot
         // be told from the file's own; either way nothing real follows.
-        while (truncated && read > pieceStart && channels.getMagnitude(static_cast<int>(read) - 1, 1) == 0.0f) --read;
+        const auto silentAt = [&](juce::int64 frame) {
+            return channels.getMagnitude(static_cast<int>(frame), 1) == 0.0f;
+        };
+        while (truncated && read > pieceStart && silentAt(read - 1)) --read;
         break;
     }
     return read;

@@ -35,18 +35,25 @@ TEST(SyncRun, StatesAndItemsThatAreNoObjectsAreTakenAsEmpty) {
     };
     const juce::String itemPath = "/api/v1/sync/preset/Podcast";
     const Case cases[] = {
-        {"state is an array", "[1, 2]",
-         {{"GET /api/v1/sync", R"({"items": []})"}, {"PUT " + itemPath, R"({"version": 1})"}}, 1, 0},
-        {"fetched conflict copy is an array", R"({"preset/Podcast": {"v": 1, "h": "older"}})",
+        {"state is an array",
+         "[1, 2]",
+         {{"GET /api/v1/sync", R"({"items": []})"}, {"PUT " + itemPath, R"({"version": 1})"}},
+         1,
+         0},
+        {"fetched conflict copy is an array",
+         R"({"preset/Podcast": {"v": 1, "h": "older"}})",
          {{"GET /api/v1/sync", R"({"items": [{"kind": "preset", "name": "Podcast", "version": 2}]})"},
           {"GET " + itemPath, R"({"data": [1, 2]})"},
           {"PUT " + itemPath, R"({"version": 3})"}},
-         1, 1},
-        {"versions beyond any int", R"({"preset/Podcast": {"v": 1e300, "h": "older"}})",
+         1,
+         1},
+        {"versions beyond any int",
+         R"({"preset/Podcast": {"v": 1e300, "h": "older"}})",
          {{"GET /api/v1/sync", R"({"items": [{"kind": "preset", "name": "Podcast", "version": -1e300}]})"},
           {"GET " + itemPath, R"({"data": {"name": "Podcast", "gain": 3}})"},
           {"PUT " + itemPath, R"({"version": 1e300})"}},
-         1, 1},
+         1,
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
