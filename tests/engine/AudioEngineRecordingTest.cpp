@@ -10,6 +10,7 @@
 #include <memory>
 #include <ostream>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "chain/Decibels.h"
@@ -424,6 +425,19 @@ bool writeClick(const juce::File& file, double rate, int at, float height) {
     return writer != nullptr && writer->writeFromFloatArrays(channels, 1, static_cast<int>(samples.size()));
 }
 
+// Where the samples above half the click's height start and end, to tell a
+// moved click from a repeated one when the check fails.
+std::string loudRuns(const std::vector<float>& samples) {
+    std::string runs;
+    for (size_t i = 0; i < samples.size(); ++i) {
+        if (std::abs(samples[i]) < 0.25f) continue;
+        const size_t start = i;
+        while (i + 1 < samples.size() && std::abs(samples[i + 1]) >= 0.25f) ++i;
+        runs += std::to_string(start) + "-" + std::to_string(i) + " ";
+    }
+    return runs;
+}
+
 size_t loudest(const std::vector<float>& samples) {
     const auto at = std::max_element(samples.begin(), samples.end(),
                                      [](float x, float y) { return std::abs(x) < std::abs(y); });
@@ -457,7 +471,8 @@ TEST_F(EngineRecordingOnServer, TakesOfA44100HzMicrophoneKeepItsRateAndBLagsByTh
     EXPECT_DOUBLE_EQ(seconds * 44100.0, static_cast<double>(a.samples.size()));
     ASSERT_GT(a.samples.size(), 44100u);
     EXPECT_NEAR(a.samples[loudest(a.samples)], 0.5f, 0.01f);
-    EXPECT_EQ(loudest(b.samples), loudest(a.samples) + static_cast<size_t>(chainLatency(params, 44100.0)));
+    EXPECT_EQ(loudest(b.samples), loudest(a.samples) + static_cast<size_t>(chainLatency(params, 44100.0)))
+        << "loud runs in A: " << loudRuns(a.samples) << "; in B: " << loudRuns(b.samples);
 }
 
 }  // namespace

@@ -238,8 +238,15 @@ TEST_P(AudioEngineLatency, EstimateToTheCableAgreesWithAClickMeasurement) {
     std::sort(errors.begin(), errors.end());
     const double error = errors[errors.size() / 2];
     // The shown fill is averaged over about a hundred reads and trails any
-    // drift of the real one by a fraction of a block.
-    EXPECT_NEAR(error, 0.0, 3.0 + 0.25 * buffer * 1000.0 / 48000.0);
+    // drift of the real one by a fraction of a block. ThreadSanitizer slows
+    // the probes' threads as much as the engine's, so its runs judge the
+    // timing less strictly: what they are for is the races.
+#if defined(__SANITIZE_THREAD__)
+    constexpr double kSlowdownSlack = 2.0;
+#else
+    constexpr double kSlowdownSlack = 1.0;
+#endif
+    EXPECT_NEAR(error, 0.0, kSlowdownSlack * (3.0 + 0.25 * buffer * 1000.0 / 48000.0));
     std::cout << "buffer " << buffer << ": latencyToCableMs - click measured " << error << " ms (median of "
               << errors.size() << ")\n";
 }
