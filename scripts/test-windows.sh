@@ -6,5 +6,5 @@ cd "$(dirname "$0")/.."
 # A failed test runs once more: under Wine a test program now and then ends
 # at once without printing anything (once in about 2,500 runs here, in a test
 # of pure computation that passed when run again). The same code runs
-# natively in the Linux set, without a second chance.
+# natively in the Linux set too.
 ctest --test-dir build-windows --output-on-failure --parallel "$(nproc)" --timeout 600 --repeat until-pass:2
