@@ -21,8 +21,6 @@ bool hasNumberTooLongToRead(const juce::String& text) {
     juce::juce_wchar quote = 0;
     NumberPart part = NumberPart::integer;
     int digits = 0;
-    // getAndAdvance only: stepping with ++ over a cut multi-byte character
-    // would run past the end of the text.
     for (auto next = text.getCharPointer(); !next.isEmpty();) {
         const juce::juce_wchar c = next.getAndAdvance();
         if (quote != 0) {
@@ -59,10 +57,18 @@ bool hasNumberTooLongToRead(const juce::String& text) {
     return false;
 }
 
+// Text made from outside bytes keeps invalid UTF-8 as it came. The
+// framework's reader skips blanks by stepping over as many bytes as a
+// character's first byte announces, so a character cut at the end would take
+// it past the text; JSON is UTF-8 anyway.
+bool isWholeUtf8(const juce::String& text) {
+    return juce::CharPointer_UTF8::isValidString(text.toRawUTF8(), static_cast<int>(text.getNumBytesAsUTF8()));
+}
+
 }  // namespace
 
 juce::var parseJson(const juce::String& text) {
-    if (hasNumberTooLongToRead(text)) return {};
+    if (!isWholeUtf8(text) || hasNumberTooLongToRead(text)) return {};
     juce::var value;
     return juce::JSON::parse(text, value).wasOk() ? value : juce::var();
 }

@@ -43,10 +43,16 @@ TEST(ParseJson, RefusesNumbersTooLongForTheReaderAndKeepsEverythingElse) {
             EXPECT_EQ(static_cast<double>(parsed["n"]), c.value);
         }
     }
-    // A cut multi-byte character after an escape or a minus at the very end
-    // (found by fuzzing share codes: the scan ran past the text).
-    for (const char* cut : {"{\"s\": \"\\\xf0", "{\"n\": -\xf0"})
+    // Cut multi-byte characters at the very end, found by fuzzing share
+    // codes: after an escape or a minus the scan ran past the text, and a cut
+    // three-byte character whose bits read as a tab (0xe9) made the skipping
+    // of blanks step over its missing bytes and past the text.
+    for (const char* cut : {"{\"s\": \"\\\xf0", "{\"n\": -\xf0", "{\"n\": -\xe9", "{\xe9", "\xe9"})
         EXPECT_FALSE(parseJson(juce::String::fromUTF8(cut)).isObject()) << cut;
+    // Whole characters beyond ASCII are read as ever.
+    const juce::var umlauts = parseJson(juce::String::fromUTF8("{\"s\": \"Gr\xc3\xb6\xc3\x9f\x65\", \"n\": 3}"));
+    EXPECT_EQ(umlauts["s"].toString(), juce::String(juce::CharPointer_UTF8("Gr\xc3\xb6\xc3\x9f\x65")));
+    EXPECT_EQ(static_cast<int>(umlauts["n"]), 3);
 }
 
 TEST(JsonInteger, NumbersOutsideTheTypeGiveTheFallback) {
