@@ -18,6 +18,7 @@ class ShortReadWatch : public juce::InputStream {
 
     int read(void* destination, int bytes) override {
         const int got = source_->read(destination, bytes);
+        if (got > 0) bytesRead += got;
         if (got < bytes) shortRead = true;
         if (got == 0 && bytes > 0) askedPastEnd = true;
         return got;
@@ -34,6 +35,7 @@ class ShortReadWatch : public juce::InputStream {
 
     bool shortRead = false;
     bool askedPastEnd = false;  // a read wanted more than the file holds
+    juce::int64 bytesRead = 0;
 
   private:
     std::unique_ptr<juce::InputStream> source_;
@@ -73,6 +75,9 @@ juce::int64 framesReallyPresent(juce::AudioFormatReader& reader, ShortReadWatch&
 // where that happens holds the real end. Reading piece by piece also keeps a
 // header that promises billions of frames from allocating them.
 constexpr int kPieceFrames = 2 * 4096;
+// No format gets more frames out of a byte: a FLAC frame of 65535 samples
+// takes at least 13 bytes, Vorbis and MP3 need more.
+constexpr juce::int64 kMostFramesPerByte = 8192;
 constexpr unsigned int kMaxFileChannels = 65535;
 
 juce::int64 readCompressed(juce::AudioFormatReader& reader, ShortReadWatch& watch, juce::int64 length,
@@ -89,14 +94,18 @@ juce::int64 readCompressed(juce::AudioFormatReader& reader, ShortReadWatch& watc
         reader.read(&channels, static_cast<int>(read), piece, read, true, channels.getNumChannels() > 1);
         const juce::int64 pieceStart = read;
         read += piece;
-        if (!watch.askedPastEnd) continue;
+        // A decoder stopped by a damaged header neither reads nor asks past
+        // the end again: what goes beyond its bytes is all fill-in.
+        const bool beyondItsBytes = read > watch.bytesRead * kMostFramesPerByte;
+        if (!watch.askedPastEnd && !beyondItsBytes) continue;
         truncated = read < length;
         // The reader's silence after the last sound of a broken file cannot
         // be told from the file's own; either way nothing real follows.
         const auto silentAt = [&](juce::int64 frame) {
             return channels.getMagnitude(static_cast<int>(frame), 1) == 0.0f;
         };
-        while (truncated && read > pieceStart && silentAt(read - 1)) --read;
+        const juce::int64 fillInFrom = beyondItsBytes ? 0 : pieceStart;
+        while (truncated && read > fillInFrom && silentAt(read - 1)) --read;
         break;
     }
     return read;

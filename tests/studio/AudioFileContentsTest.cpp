@@ -150,6 +150,27 @@ TEST_F(AudioFileContentsTest, CompressedFilesKeepTheirRealEndAndNeverInventTheRe
     }
 }
 
+// Found by fuzzing: a header block too short for what it claims to be stops
+// the FLAC decoder for good, without reading or asking past the end again,
+// and the reader filled the promised ten minutes with silence, which took
+// seconds and then gave them as the file's sound.
+TEST_F(AudioFileContentsTest, AFlacStoppedInItsHeaderHasNoSoundAndIsReadAtOnce) {
+    const auto flac = folder_.getChildFile("header.flac");
+    juce::FlacAudioFormat format;
+    writeCompressed(format, flac, soundThenSilence());
+    promiseFlacFrames(flac, 600 * 48000);
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE(flac.loadFileAsData(bytes));
+    constexpr size_t kStreamInfoEnd = 4 + 4 + 34;
+    bytes.setSize(kStreamInfoEnd);
+    bytes[4] = static_cast<char>(bytes[4] & 0x7f);  // more header blocks follow
+    const unsigned char shortApplicationBlock[] = {0x02, 0, 0, 0, 0, 0, 0, 0x3d};
+    bytes.append(shortApplicationBlock, sizeof(shortApplicationBlock));
+    ASSERT_TRUE(flac.replaceWithData(bytes.getData(), bytes.getSize()));
+
+    EXPECT_EQ(readAudioFile(flac, 2).channels.getNumSamples(), 0);
+}
+
 TEST_F(AudioFileContentsTest, UnreadableFilesGiveNoChannels) {
     const auto text = folder_.getChildFile("notes.wav");
     ASSERT_TRUE(text.replaceWithText("not audio"));
