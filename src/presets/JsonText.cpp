@@ -16,8 +16,10 @@ enum class NumberPart { integer, fraction, exponent };
 
 // Follows the framework's reader closely enough to see every number as it
 // does: strings in double or single quotes with backslash escapes, and a
-// minus sign that takes whatever follows its blanks as the first digit.
-bool hasNumberTooLongToRead(const juce::String& text) {
+// minus sign that takes whatever follows its blanks as the first digit. True
+// for a number too long to read and for a minus that ends the text, whose
+// end the reader would take as that digit and read on past.
+bool wouldMisleadTheReader(const juce::String& text) {
     juce::juce_wchar quote = 0;
     NumberPart part = NumberPart::integer;
     int digits = 0;
@@ -46,10 +48,9 @@ bool hasNumberTooLongToRead(const juce::String& text) {
                                         : NumberPart::integer;
         if (c == '-') {
             next = next.findEndOfWhitespace();
-            if (!next.isEmpty()) {
-                next.getAndAdvance();
-                digits = 1;
-            }
+            if (next.isEmpty()) return true;
+            next.getAndAdvance();
+            digits = 1;
         } else if (c == '"' || c == '\'') {
             quote = c;
         }
@@ -68,9 +69,13 @@ bool isWholeUtf8(const juce::String& text) {
 }  // namespace
 
 juce::var parseJson(const juce::String& text) {
-    if (!isWholeUtf8(text) || hasNumberTooLongToRead(text)) return {};
+    if (!isWholeUtf8(text)) return {};
+    // Bytes from outside may hold a zero: the framework's reader steps over
+    // it where every check here stops, so only what comes before it is read.
+    const auto upToZero = juce::String::fromUTF8(text.toRawUTF8(), static_cast<int>(text.getNumBytesAsUTF8()));
+    if (wouldMisleadTheReader(upToZero)) return {};
     juce::var value;
-    return juce::JSON::parse(text, value).wasOk() ? value : juce::var();
+    return juce::JSON::parse(upToZero, value).wasOk() ? value : juce::var();
 }
 
 juce::int64 jsonInteger(const juce::var& value, juce::int64 fallback) {

@@ -14,8 +14,8 @@ inline juce::String oneLineJson(const juce::var& value) {
 }
 
 // Every JSON text from outside (files, settings, codes, the service) is read
-// here: a void var when it is no JSON or holds a number with more digits
-// than the framework reads correctly. Any thread.
+// here: a void var when it is no JSON, not whole UTF-8 or holds a number the
+// framework does not read correctly; a zero byte ends the text. Any thread.
 juce::var parseJson(const juce::String& text);
 
 // A whole number read from outside JSON: a double out of range, NaN or an

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <string>
 
 namespace vmp {
 namespace {
@@ -49,6 +50,18 @@ TEST(ParseJson, RefusesNumbersTooLongForTheReaderAndKeepsEverythingElse) {
     // of blanks step over its missing bytes and past the text.
     for (const char* cut : {"{\"s\": \"\\\xf0", "{\"n\": -\xf0", "{\"n\": -\xe9", "{\xe9", "\xe9"})
         EXPECT_FALSE(parseJson(juce::String::fromUTF8(cut)).isObject()) << cut;
+    // A minus that ends the text: the reader took the end for a digit and
+    // read on past it.
+    for (const char* minus : {"{\"n\": -", "{\"n\": -  ", "-"}) EXPECT_FALSE(parseJson(minus).isObject()) << minus;
+    // A zero byte, found by fuzzing update manifests: the reader stepped over
+    // it into digits no check had seen. Only what comes before it counts.
+    const std::string zeroed = std::string(R"({"n": -)") + '\0' + std::string(30, '7') + "}";
+    const juce::String withZero(juce::CharPointer_UTF8(zeroed.data()), juce::CharPointer_UTF8(zeroed.data() + zeroed.size()));
+    EXPECT_FALSE(parseJson(withZero).isObject());
+    const std::string closed = std::string(R"({"n": 4})") + '\0' + "garbage";
+    EXPECT_EQ(static_cast<int>(parseJson(juce::String(juce::CharPointer_UTF8(closed.data()),
+                                                      juce::CharPointer_UTF8(closed.data() + closed.size())))["n"]),
+              4);
     // Whole characters beyond ASCII are read as ever.
     const juce::var umlauts = parseJson(juce::String::fromUTF8("{\"s\": \"Gr\xc3\xb6\xc3\x9f\x65\", \"n\": 3}"));
     EXPECT_EQ(umlauts["s"].toString(), juce::String(juce::CharPointer_UTF8("Gr\xc3\xb6\xc3\x9f\x65")));
