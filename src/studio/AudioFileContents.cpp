@@ -75,10 +75,25 @@ juce::int64 framesReallyPresent(juce::AudioFormatReader& reader, ShortReadWatch&
 // where that happens holds the real end. Reading piece by piece also keeps a
 // header that promises billions of frames from allocating them.
 constexpr int kPieceFrames = 2 * 4096;
-// No format gets more frames out of a byte: a FLAC frame of 65535 samples
-// takes at least 13 bytes, Vorbis and MP3 need more.
-constexpr juce::int64 kMostFramesPerByte = 8192;
+// No file here gets more frames out of a byte: digital silence, the
+// most compressible sound, gives about 320 per byte as FLAC and 870 as
+// Vorbis at its lowest quality; a FLAC frame of 16384 samples (the largest
+// block of common streams) takes at least 13 bytes.
+constexpr juce::int64 kMostFramesPerByte = 2048;
 constexpr unsigned int kMaxFileChannels = 65535;
+
+// The frame after the last one with sound in any channel, searched back
+// from `to` down to `from`.
+juce::int64 endOfSound(const juce::AudioBuffer<float>& channels, juce::int64 from, juce::int64 to) {
+    juce::int64 end = from;
+    for (int channel = 0; channel < channels.getNumChannels(); ++channel) {
+        const float* samples = channels.getReadPointer(channel);
+        juce::int64 frame = to;
+        while (frame > end && samples[frame - 1] == 0.0f) --frame;
+        end = frame;
+    }
+    return end;
+}
 
 juce::int64 readCompressed(juce::AudioFormatReader& reader, ShortReadWatch& watch, juce::int64 length,
                            juce::AudioBuffer<float>& channels, bool& truncated) {
@@ -101,11 +116,7 @@ juce::int64 readCompressed(juce::AudioFormatReader& reader, ShortReadWatch& watc
         truncated = read < length;
         // The reader's silence after the last sound of a broken file cannot
         // be told from the file's own; either way nothing real follows.
-        const auto silentAt = [&](juce::int64 frame) {
-            return channels.getMagnitude(static_cast<int>(frame), 1) == 0.0f;
-        };
-        const juce::int64 fillInFrom = beyondItsBytes ? 0 : pieceStart;
-        while (truncated && read > fillInFrom && silentAt(read - 1)) --read;
+        if (truncated) read = endOfSound(channels, beyondItsBytes ? 0 : pieceStart, read);
         break;
     }
     return read;
