@@ -69,11 +69,10 @@ bool isWholeUtf8(const juce::String& text) {
 }  // namespace
 
 juce::var parseJson(const juce::String& text) {
-    if (!isWholeUtf8(text)) return {};
     // Bytes from outside may hold a zero: the framework's reader steps over
     // it where every check here stops, so only what comes before it is read.
     const auto upToZero = juce::String::fromUTF8(text.toRawUTF8(), static_cast<int>(text.getNumBytesAsUTF8()));
-    if (wouldMisleadTheReader(upToZero)) return {};
+    if (!isWholeUtf8(upToZero) || wouldMisleadTheReader(upToZero)) return {};
     juce::var value;
     return juce::JSON::parse(upToZero, value).wasOk() ? value : juce::var();
 }
